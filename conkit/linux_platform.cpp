@@ -1,0 +1,220 @@
+// The Linux platform: the terminal (raw mode, ncursesw presenter) or the teletype
+// (pipes and files), keys from standard input, the system clock, and the guard
+// that gives the terminal back on every way out, signals included.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <deque>
+
+#include "conkit/platform.h"
+#include "conkit/presenter.h"
+#include "conkit/render.h"
+#include "conkit/screen.h"
+
+namespace conkit {
+
+namespace {
+
+// A lone Esc is told from the start of a sequence by this pause.
+constexpr int esc_pause_ms = 50;
+
+void write_fd(int fd, std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed pipe: nothing more can be shown
+    s.remove_prefix(std::size_t(n));
+  }
+}
+
+// What the signal guard needs to give the terminal back. Signals reach the process,
+// not an object, so this one piece of state is the process's.
+struct Guard {
+  bool active = false;
+  termios saved{};
+  const Screen* screen = nullptr;
+};
+Guard guard;
+CursesPresenter* resize_target = nullptr;
+
+void restore_terminal_now() {
+  if (!guard.active) return;
+  guard.active = false;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &guard.saved);
+  write_fd(STDOUT_FILENO, "\x1b[?1049l\x1b[r");  // out of the alternate screen, no margins
+  if (guard.screen) {
+    static char buf[render_ansi_max];
+    std::size_t n = render_ansi(*guard.screen, guard.screen->last_used_row(), buf, sizeof buf);
+    write_fd(STDOUT_FILENO, std::string_view(buf, n));
+  }
+  write_fd(STDOUT_FILENO, "\x1b[0 q\x1b[?25h");
+}
+
+extern "C" void on_fatal_signal(int sig) {
+  restore_terminal_now();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+extern "C" void on_resize(int) {
+  if (resize_target) resize_target->resized();
+}
+
+void catch_signal(int sig, void (*handler)(int)) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a resize wakes the key wait
+  sigaction(sig, &sa, nullptr);
+}
+
+class LinuxPlatform final : public Platform {
+ public:
+  explicit LinuxPlatform(bool teletype) : teletype_(teletype), keys_(teletype) {
+    signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not an end
+  }
+  ~LinuxPlatform() override { restore_terminal_now(); }
+
+  bool teletype() const override { return teletype_; }
+
+  void begin_screen(const Screen& screen) override {
+    if (teletype_) return;
+    tcgetattr(STDIN_FILENO, &guard.saved);
+    guard.screen = &screen;
+    guard.active = true;
+    for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT})
+      catch_signal(sig, on_fatal_signal);
+    resize_target = &presenter_;
+    catch_signal(SIGWINCH, on_resize);
+    presenter_.start();
+  }
+
+  void end_screen(const Screen& screen) override {
+    if (teletype_ || !guard.active) return;
+    presenter_.stop(screen);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &guard.saved);
+    guard.active = false;
+    guard.screen = nullptr;
+    resize_target = nullptr;
+    signal(SIGWINCH, SIG_DFL);
+  }
+
+  void draw(const Screen& screen) override {
+    if (teletype_ || !guard.active) return;
+    guard.screen = &screen;
+    presenter_.draw(screen);
+  }
+
+  void write_stdout(std::string_view utf8) override { write_fd(STDOUT_FILENO, utf8); }
+
+  std::optional<Key> read_key() override {
+    if (!ready_.empty()) return pop_ready();
+    for (;;) {
+      if (auto k = keys_.next(false)) return k;
+      // The key so far may be the start of a sequence: on a terminal a short pause
+      // settles it; in teletype mode the following bytes or the end of input do.
+      int timeout = (!teletype_ && !keys_.empty()) ? esc_pause_ms : -1;
+      int got = fill(timeout);
+      if (got == 0 || got < 0) {
+        if (auto k = keys_.next(true)) return k;
+        if (got < 0) return std::nullopt;  // end of input
+      }
+    }
+  }
+
+  bool key_waiting() override {
+    if (teletype_) return false;  // the keys of a script answer questions, in order
+    if (!ready_.empty()) return true;
+    fill(0);
+    while (auto k = keys_.next(false)) ready_.push_back(*k);
+    return !ready_.empty();
+  }
+
+  void flush_keyboard() override {
+    if (teletype_) return;
+    ready_.clear();
+    keys_.clear();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    while (fill(0) > 0) keys_.clear();
+  }
+
+  LocalTime local_time() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm t{};
+    localtime_r(&ts.tv_sec, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1,  t.tm_mday, t.tm_wday,
+            t.tm_hour,        t.tm_min,      t.tm_sec,  int(ts.tv_nsec / 10000000)};
+  }
+
+  std::uint64_t monotonic_ms() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint64_t(ts.tv_sec) * 1000 + std::uint64_t(ts.tv_nsec / 1000000);
+  }
+
+  void sleep_ms(int ms) override {
+    timespec ts{ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+  }
+
+  void break_off() override {
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTSTP, SIG_IGN);
+    if (!teletype_) return;
+    signal(SIGQUIT, SIG_IGN);
+  }
+
+ private:
+  Key pop_ready() {
+    Key k = ready_.front();
+    ready_.pop_front();
+    return k;
+  }
+
+  // Reads what standard input has within timeout_ms (-1: wait): the number of bytes,
+  // 0 when nothing came in time, -1 at the end of input.
+  int fill(int timeout_ms) {
+    if (eof_) return -1;
+    for (;;) {
+      if (presenter_.resize_pending() && guard.active && guard.screen) presenter_.draw(*guard.screen);
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      int r = poll(&p, 1, timeout_ms);
+      if (r < 0 && errno == EINTR) continue;  // a resize: drawn again above
+      if (r <= 0) return r < 0 ? -1 : 0;
+      char buf[256];
+      ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        eof_ = true;
+        return -1;
+      }
+      keys_.feed(std::string_view(buf, std::size_t(n)));
+      return int(n);
+    }
+  }
+
+  bool teletype_;
+  bool eof_ = false;
+  KeyDecoder keys_;
+  std::deque<Key> ready_;
+  CursesPresenter presenter_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_linux_platform() {
+  bool tty = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  return std::make_unique<LinuxPlatform>(!tty);
+}
+
+}  // namespace conkit

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "support/script.h"
+TEST(Smoke, Builds) { SUCCEED(); }
