@@ -10,10 +10,13 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "conkit/cp437.h"
@@ -63,6 +66,10 @@ CursesPresenter::CursesPresenter() : impl_(std::make_unique<Impl>()) {}
 CursesPresenter::~CursesPresenter() = default;
 
 void CursesPresenter::start() {
+  // Glyphs go out as UTF-8 whatever the user's locale says, as they do in
+  // teletype mode; ncurses writes wide characters in the locale's encoding.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   cp437::glyph_utf8(0);  // builds the glyph table now, not in a signal handler later
   impl_->term = newterm(nullptr, stdout, stdin);
   set_term(impl_->term);
