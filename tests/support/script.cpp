@@ -16,6 +16,14 @@ void ScriptPlatform::flush_keyboard() {
   while (typed_ahead > 0 && !keys.empty()) keys.pop_front(), --typed_ahead;
 }
 
+void ScriptPlatform::draw(const conkit::Screen& screen) {
+  ++frames;
+  cursor_x = screen.where_x();
+  cursor_y = screen.where_y();
+  cursor_shape = screen.cursor_shape();
+  shapes.push_back(cursor_shape);
+}
+
 void ScriptPlatform::sleep_ms(int n) {
   slept_ms += std::uint64_t(n);
   ms += std::uint64_t(n);

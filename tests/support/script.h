@@ -11,6 +11,7 @@
 #include "conkit/console.h"
 #include "conkit/keys.h"
 #include "conkit/platform.h"
+#include "conkit/screen.h"
 
 namespace testing_kit {
 
@@ -33,7 +34,7 @@ class ScriptPlatform : public conkit::Platform {
   bool teletype() const override { return teletype_; }
   void begin_screen(const conkit::Screen&) override { ++screens_begun; }
   void end_screen(const conkit::Screen&) override { ++screens_ended; }
-  void draw(const conkit::Screen&) override { ++frames; }
+  void draw(const conkit::Screen& screen) override;
   void write_stdout(std::string_view s) override { out.append(s); }
   std::optional<Key> read_key() override;
   bool key_waiting() override { return waiting && !keys.empty(); }
@@ -52,6 +53,10 @@ class ScriptPlatform : public conkit::Platform {
   std::uint64_t slept_ms = 0;
   std::string out;  // standard output
   int frames = 0, screens_begun = 0, screens_ended = 0;
+  // The cursor as the last frame showed it (window column and row, shape).
+  int cursor_x = 0, cursor_y = 0;
+  conkit::CursorShape cursor_shape;
+  std::vector<conkit::CursorShape> shapes;  // at every frame
 
  private:
   bool teletype_;

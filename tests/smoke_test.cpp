@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "support/script.h"
-TEST(Smoke, Builds) { SUCCEED(); }
