@@ -1,0 +1,485 @@
+// DOS names on Linux: short names, path resolution, directory search, devices, free
+// space and result codes.
+#include "conkit/dosfs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "conkit/cp437.h"
+
+namespace conkit {
+
+// ---- Result codes ----
+
+int dos_error(int err, FileStep step, bool on_device) {
+  switch (err) {
+    case ENOENT:
+      return doserr::file_not_found;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return doserr::path_not_found;
+    case EMFILE:
+    case ENFILE:
+      return doserr::too_many_open_files;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+      return doserr::access_denied;
+    case EBADF:
+      return doserr::invalid_handle;
+    case ENOMEM:
+      return doserr::not_enough_memory;
+    case EROFS:
+      return doserr::write_protected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return doserr::write_error;
+    case ENXIO:
+    case ENODEV:
+      return doserr::drive_not_ready;
+    case EIO:
+      if (on_device) return doserr::hardware_failure;
+      return step == FileStep::write ? doserr::write_error : doserr::read_error;
+  }
+  // Anything else is a failure of the step as such.
+  switch (step) {
+    case FileStep::open:
+      return doserr::access_denied;
+    case FileStep::read:
+      return doserr::read_error;
+    case FileStep::write:
+      return doserr::write_error;
+  }
+  return doserr::access_denied;
+}
+
+namespace {
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_device(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+// The directory part of a Linux path: "/" for "/x", "." for "x".
+std::string parent_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+int dos_open_error(int err, const std::string& linux_path) {
+  if (err == ENOENT)
+    return is_directory(parent_of(linux_path)) ? doserr::file_not_found : doserr::path_not_found;
+  return dos_error(err, FileStep::open, err == EIO && is_device(linux_path));
+}
+
+// ---- Short names ----
+
+namespace {
+
+constexpr std::size_t name_limit = 8;
+constexpr std::size_t extension_limit = 3;
+constexpr std::size_t alias_name_limit = 6;  // leaves room for "~1"
+
+// Characters a DOS name may hold (the dot only as the separator).
+bool is_name_char(unsigned char c) {
+  return c == 33 || (c >= 35 && c <= 41) || c == 45 || (c >= 48 && c <= 57) ||
+         (c >= 64 && c <= 90) || (c >= 95 && c <= 123) || c == 125 || c == 126 ||
+         (c >= 128 && c <= 254);
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+Text to_upper(std::string_view s) {
+  Text t(s);
+  for (char& c : t) c = upper(c);
+  return t;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+// A name of 1 to 8 characters, optionally a dot and up to 3 more, all allowed.
+bool is_valid_dos_name(std::string_view name) {
+  auto dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > name_limit || ext.size() > extension_limit) return false;
+  // A trailing dot would vanish in DOS, making the name another one.
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  auto allowed = [](char c) { return is_name_char(static_cast<unsigned char>(c)); };
+  return std::all_of(base.begin(), base.end(), allowed) &&
+         std::all_of(ext.begin(), ext.end(), allowed);
+}
+
+// A Linux name in code page 437, dropping what the code page lacks and bytes that
+// are no UTF-8, for building an alias.
+Text cp437_lossy(std::string_view utf8) {
+  Text out;
+  while (!utf8.empty()) {
+    char32_t u;
+    int n = cp437::decode_utf8(utf8, u);
+    if (n <= 0) {
+      utf8.remove_prefix(1);
+      continue;
+    }
+    if (auto c = cp437::from_unicode(u)) out.push_back(char(*c));
+    utf8.remove_prefix(std::size_t(n));
+  }
+  return out;
+}
+
+// The allowed characters of s in capitals, at most limit of them.
+Text alias_field(std::string_view s, std::size_t limit) {
+  Text out;
+  for (char c : s) {
+    if (out.size() == limit) break;
+    if (is_name_char(static_cast<unsigned char>(c))) out.push_back(upper(c));
+  }
+  return out;
+}
+
+// The parts an alias is built from: up to six name characters and up to three of
+// the last extension ("my.long file.txt" gives MYLONG and TXT).
+struct AliasBasis {
+  Text name;
+  Text ext;
+};
+
+AliasBasis alias_basis(std::string_view linux_name) {
+  // Leading dots mark hidden files; they carry no part of the name.
+  while (!linux_name.empty() && linux_name.front() == '.') linux_name.remove_prefix(1);
+  Text cp = cp437_lossy(linux_name);
+  std::string_view s = cp;
+  auto dot = s.rfind('.');
+  if (dot == std::string_view::npos) return {alias_field(s, alias_name_limit), ""};
+  return {alias_field(s.substr(0, dot), alias_name_limit),
+          alias_field(s.substr(dot + 1), extension_limit)};
+}
+
+// BASIS~N.EXT, the name cut so that the whole stays within 8 characters.
+Text make_alias(const AliasBasis& b, int number) {
+  std::string digits = std::to_string(number);
+  std::size_t room = digits.size() < name_limit ? name_limit - 1 - digits.size() : 0;
+  Text alias(b.name.substr(0, room));
+  alias.append(1, '~').append(digits);
+  if (!b.ext.empty()) alias.append(1, '.').append(b.ext);
+  return alias;
+}
+
+std::vector<NameAlias> assign_dos_names(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::erase_if(names, [](const std::string& n) { return n.empty() || n == "." || n == ".."; });
+
+  std::vector<NameAlias> entries(names.size());
+  std::set<Text> taken;
+  std::vector<std::size_t> needs_alias;
+
+  // Valid names keep themselves first, so that no alias can take one; of names
+  // that differ only in case, the first in byte order keeps it.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    entries[i].linux_name = names[i];
+    auto cp = cp437::from_utf8(names[i]);
+    if (cp && is_valid_dos_name(*cp) && taken.insert(to_upper(*cp)).second)
+      entries[i].dos_name = to_upper(*cp);
+    else
+      needs_alias.push_back(i);
+  }
+
+  // Each basis remembers its last number, so that a directory full of similar
+  // names is numbered without trying every lower number again.
+  std::map<Text, int> last_number;
+  for (std::size_t i : needs_alias) {
+    AliasBasis basis = alias_basis(names[i]);
+    int& number = last_number[basis.name + "." + basis.ext];
+    Text alias = make_alias(basis, ++number);
+    while (!taken.insert(alias).second) alias = make_alias(basis, ++number);
+    entries[i].dos_name = alias;
+  }
+  return entries;
+}
+
+}  // namespace
+
+DirectoryNames::DirectoryNames(std::vector<std::string> linux_names)
+    : entries_(assign_dos_names(std::move(linux_names))) {}
+
+namespace {
+
+// The Linux names in a directory, nothing when it cannot be read.
+std::optional<std::vector<std::string>> read_names(const std::string& linux_directory) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(linux_directory.c_str()), ::closedir);
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir.get())) names.emplace_back(e->d_name);
+  return names;
+}
+
+}  // namespace
+
+DirectoryNames DirectoryNames::read(const std::string& linux_directory) {
+  return DirectoryNames(read_names(linux_directory).value_or(std::vector<std::string>{}));
+}
+
+std::optional<Text> DirectoryNames::dos_name(std::string_view linux_name) const {
+  auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), linux_name,
+                       [](const NameAlias& e, std::string_view n) { return e.linux_name < n; });
+  if (it == entries_.end() || it->linux_name != linux_name) return std::nullopt;
+  return it->dos_name;
+}
+
+std::optional<std::string> DirectoryNames::linux_name(std::string_view dos_component) const {
+  std::string utf8 = cp437::to_utf8(dos_component);
+  if (dos_name(utf8)) return utf8;
+  for (const auto& e : entries_) {
+    auto cp = cp437::from_utf8(e.linux_name);
+    if ((cp && equal_ignoring_case(*cp, dos_component)) ||
+        equal_ignoring_case(e.dos_name, dos_component))
+      return e.linux_name;
+  }
+  return std::nullopt;
+}
+
+// ---- Paths ----
+
+bool is_valid_drive(char letter) {
+  return upper(letter) == dos_drive;
+}
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view s, char separator) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    auto at = s.find(separator);
+    if (!s.substr(0, at).empty()) parts.push_back(s.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    s.remove_prefix(at + 1);
+  }
+}
+
+void join(std::string& path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+}
+
+}  // namespace
+
+Text current_directory() {
+  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), std::free);
+  Text dos = "C:\\";
+  if (!cwd) return dos;
+
+  std::string linux = "/";
+  bool first = true;
+  for (auto component : split(cwd.get(), '/')) {
+    auto name = DirectoryNames::read(linux).dos_name(component);
+    // A directory we may not list still names its own component.
+    if (!name) name = DirectoryNames({std::string(component)}).dos_name(component);
+    if (!first) append(dos, '\\');
+    append(dos, name.value_or(""));
+    join(linux, component);
+    first = false;
+  }
+  return dos;
+}
+
+std::optional<std::string> linux_path(std::string_view dos_path) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    if (!is_valid_drive(dos_path[0])) return std::nullopt;
+    dos_path.remove_prefix(2);
+  }
+  if (dos_path.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    return std::nullopt;
+
+  bool absolute = !dos_path.empty() && dos_path.front() == '\\';
+  std::string path = absolute ? "/" : "";
+  bool matching = true;
+  for (auto component : split(dos_path, '\\')) {
+    std::optional<std::string> name;
+    if (matching && component != "." && component != "..")
+      name = DirectoryNames::read(path.empty() ? "." : path).linux_name(component);
+    // Past a component that names nothing there is nothing to match, and a new
+    // file gets the name in the case the program gave it.
+    if (!name && component != "." && component != "..") matching = false;
+    join(path, name ? *name : cp437::to_utf8(component));
+  }
+  if (path.empty()) return std::string(".");
+  if (dos_path.ends_with('\\') && !path.ends_with('/')) path.push_back('/');
+  return path;
+}
+
+// ---- Directory search ----
+
+namespace {
+
+using Fcb = std::array<char, 11>;
+
+// A name or a mask in the 8 + 3 form of a DOS directory entry.
+Fcb fcb_form(std::string_view s, bool is_mask) {
+  Fcb f;
+  f.fill(' ');
+  if (!is_mask && (s == "." || s == "..")) {
+    std::copy(s.begin(), s.end(), f.begin());
+    return f;
+  }
+  auto fill_field = [&](std::string_view part, std::size_t start, std::size_t width) {
+    for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+      if (is_mask && part[i] == '*') {
+        std::fill(f.begin() + long(start + i), f.begin() + long(start + width), '?');
+        return;
+      }
+      f[start + i] = upper(part[i]);
+    }
+  };
+  auto dot = s.find('.');
+  fill_field(s.substr(0, dot), 0, name_limit);
+  if (dot != std::string_view::npos) fill_field(s.substr(dot + 1), name_limit, extension_limit);
+  return f;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+DirEntry describe(const std::string& linux_file, Text dos_name, bool hidden) {
+  DirEntry e{std::move(dos_name), 0, 0};
+  struct stat st;
+  // A dangling symbolic link is listed as the link itself.
+  if (::stat(linux_file.c_str(), &st) != 0 && ::lstat(linux_file.c_str(), &st) != 0) return e;
+  if (S_ISDIR(st.st_mode))
+    e.attributes |= attr_directory;
+  else
+    e.size = std::int64_t(st.st_size);
+  if (::faccessat(AT_FDCWD, linux_file.c_str(), W_OK, AT_EACCESS) != 0)
+    e.attributes |= attr_read_only;
+  if (hidden) e.attributes |= attr_hidden;
+  return e;
+}
+
+}  // namespace
+
+bool mask_matches(std::string_view mask, std::string_view dos_name) {
+  Fcb m = fcb_form(mask, true);
+  Fcb n = fcb_form(dos_name, false);
+  for (std::size_t i = 0; i < m.size(); ++i)
+    if (m[i] != '?' && m[i] != n[i]) return false;
+  return true;
+}
+
+std::vector<DirEntry> search_linux_directory(const std::string& linux_directory,
+                                             std::string_view mask) {
+  std::vector<DirEntry> found;
+  struct stat dir, root;
+  auto names = read_names(linux_directory);
+  if (!names || ::stat(linux_directory.c_str(), &dir) != 0) return found;
+
+  // DOS gives every directory but the root the entries "." and ".."; they are
+  // DOS's own and so are not hidden.
+  if (::stat("/", &root) == 0 && !same_file(dir, root)) {
+    for (std::string_view special : {".", ".."}) {
+      if (!mask_matches(mask, special)) continue;
+      std::string path = linux_directory;
+      join(path, special);
+      found.push_back(describe(path, Text(special), false));
+    }
+  }
+
+  auto entries = DirectoryNames(std::move(*names)).entries();
+  std::sort(entries.begin(), entries.end(),
+            [](const NameAlias& a, const NameAlias& b) { return a.dos_name < b.dos_name; });
+  for (const auto& e : entries) {
+    if (!mask_matches(mask, e.dos_name)) continue;
+    std::string path = linux_directory;
+    join(path, e.linux_name);
+    found.push_back(describe(path, e.dos_name, e.linux_name.front() == '.'));
+  }
+  return found;
+}
+
+std::vector<DirEntry> search_directory(std::string_view dos_directory, std::string_view mask) {
+  auto dir = linux_path(dos_directory);
+  if (!dir) return {};
+  return search_linux_directory(*dir, mask);
+}
+
+// ---- Disk space ----
+
+DiskSpace disk_space(std::string_view dos_directory) {
+  auto dir = linux_path(dos_directory);
+  if (!dir) return {};
+  std::string path = *dir;
+  struct statvfs fs;
+  // A directory that does not exist lies on the file system of its nearest ancestor.
+  while (::statvfs(path.c_str(), &fs) != 0) {
+    if (path == "/" || path == ".") return {};
+    path = parent_of(path);
+  }
+  auto bytes = [](std::uint64_t blocks, std::uint64_t size) {
+    constexpr auto most = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    return size != 0 && blocks > most / size ? std::int64_t(most) : std::int64_t(blocks * size);
+  };
+  return {bytes(fs.f_bavail, fs.f_frsize), bytes(fs.f_blocks, fs.f_frsize)};
+}
+
+// ---- Devices ----
+
+std::optional<Device> find_device(std::string_view name) {
+  struct Row {
+    std::string_view name;
+    DeviceKind kind;
+    std::string_view path;
+  };
+  static constexpr Row devices[] = {
+      {"CON", DeviceKind::console, ""},
+      {"PRN", DeviceKind::printer, ""},
+      {"LPT1", DeviceKind::printer, ""},
+      {"LPT2", DeviceKind::linux_device, "/dev/lp1"},
+      {"LPT3", DeviceKind::linux_device, "/dev/lp2"},
+      {"LPT4", DeviceKind::linux_device, "/dev/lp3"},
+      {"NUL", DeviceKind::linux_device, "/dev/null"},
+      {"AUX", DeviceKind::linux_device, "/dev/ttyS0"},
+      {"COM1", DeviceKind::linux_device, "/dev/ttyS0"},
+      {"COM2", DeviceKind::linux_device, "/dev/ttyS1"},
+      {"COM3", DeviceKind::linux_device, "/dev/ttyS2"},
+      {"COM4", DeviceKind::linux_device, "/dev/ttyS3"},
+      {"CLOCK$", DeviceKind::clock, ""},
+  };
+  for (const auto& d : devices)
+    if (equal_ignoring_case(d.name, name)) return Device{d.kind, std::string(d.path)};
+  return std::nullopt;
+}
+
+}  // namespace conkit

@@ -1,0 +1,148 @@
+// DOS names on Linux: drive C: over the root directory, short names, directory search,
+// devices, free space, and the DOS result codes of file operations.
+//
+// Names on the DOS side are code page 437 bytes, on the Linux side UTF-8. Every
+// directory entry has a DOS name of at most 8 + 3 characters: its own name in
+// capitals when that is a valid DOS name, else an alias such as LONGFI~1.TXT,
+// numbered in byte order of the Linux names so that it stays the same while the
+// directory does. Sizes are 64-bit throughout.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conkit/text.h"
+
+namespace conkit {
+
+// DOS result codes of file operations; 0 is success.
+namespace doserr {
+inline constexpr int file_not_found = 2;
+inline constexpr int path_not_found = 3;
+inline constexpr int too_many_open_files = 4;
+inline constexpr int access_denied = 5;
+inline constexpr int invalid_handle = 6;
+inline constexpr int not_enough_memory = 8;
+inline constexpr int read_error = 100;
+inline constexpr int write_error = 101;
+inline constexpr int file_not_open = 103;
+inline constexpr int write_protected = 150;
+inline constexpr int drive_not_ready = 152;
+inline constexpr int hardware_failure = 162;
+}  // namespace doserr
+
+// The step of a file operation that failed.
+enum class FileStep { open, read, write };
+
+// The DOS code for the errno value err in a step; on_device marks an I/O error of a
+// device (hardware failure) rather than of a disk file (read or write error).
+int dos_error(int err, FileStep step, bool on_device = false);
+
+// The DOS code for a failed open() of linux_path: ENOENT is "file not found" when the
+// directory exists and "path not found" when it does not.
+int dos_open_error(int err, const std::string& linux_path);
+
+// The one valid drive letter; its root is the Linux root directory.
+inline constexpr char dos_drive = 'C';
+
+// True for the letter of the one drive, in either case.
+bool is_valid_drive(char letter);
+
+// The working directory the DOS way, "C:\HOME\ANN\WORK", each component by its DOS
+// name; "C:\" for the root.
+Text current_directory();
+
+// The Linux path of a DOS path ("C:\WORK\LETTER.TXT", any case). Each component is
+// matched against its directory's entries without regard to case, by Linux name or
+// DOS name; from the first that matches nothing on, components keep the case given.
+// A path without "\" after the drive is relative to the working directory. Nothing
+// for another drive or for a name that no Linux path can hold ("/" or NUL in it).
+std::optional<std::string> linux_path(std::string_view dos_path);
+
+// One directory entry's two names.
+struct NameAlias {
+  std::string linux_name;  // UTF-8, as on disk
+  Text dos_name;           // 8.3 in code page 437, capitals
+};
+
+// The DOS names of one directory, both ways.
+class DirectoryNames {
+ public:
+  // From the entries' Linux names, in any order ("." and ".." are left out).
+  explicit DirectoryNames(std::vector<std::string> linux_names);
+
+  // The entries of a Linux directory; none when it cannot be read.
+  static DirectoryNames read(const std::string& linux_directory);
+
+  // The DOS name of the entry linux_name, if the directory holds it.
+  std::optional<Text> dos_name(std::string_view linux_name) const;
+
+  // The entry that a DOS component (code page 437) names: an exact Linux name
+  // first, else the first in byte order whose Linux or DOS name matches ignoring case.
+  std::optional<std::string> linux_name(std::string_view dos_component) const;
+
+  // Every entry, in byte order of the Linux names.
+  const std::vector<NameAlias>& entries() const { return entries_; }
+
+ private:
+  std::vector<NameAlias> entries_;
+};
+
+// Attribute bits of a found entry, as DOS gives them (never system, volume label
+// or archive).
+inline constexpr std::uint8_t attr_read_only = 1;
+inline constexpr std::uint8_t attr_hidden = 2;
+inline constexpr std::uint8_t attr_directory = 16;
+
+// One entry found by a directory search.
+struct DirEntry {
+  Text name;  // DOS name: "LETTER.TXT", "LONGFI~1", "." or ".."
+  std::uint8_t attributes = 0;
+  std::int64_t size = 0;  // bytes; 0 for a directory
+};
+
+// True when the DOS name matches the mask in the way of DOS: name and extension
+// padded to 8 and 3, "?" matches any character or the padding, "*" fills the rest
+// of its field with "?"; "*.*" matches every name, "*" only names without extension.
+bool mask_matches(std::string_view mask, std::string_view dos_name);
+
+// Find first / find next: the entries of a DOS directory ("C:\WORK\") that match
+// mask. Outside the root "." and ".." come first, then the entries in byte order of
+// their DOS names. Nothing for an invalid drive or a directory that cannot be read.
+std::vector<DirEntry> search_directory(std::string_view dos_directory, std::string_view mask);
+
+// The same search in a directory given by its Linux path.
+std::vector<DirEntry> search_linux_directory(const std::string& linux_directory,
+                                             std::string_view mask);
+
+// Free bytes (for the user who runs the program) and whole size of a file system.
+struct DiskSpace {
+  std::int64_t free_bytes = -1;
+  std::int64_t total_bytes = -1;
+};
+
+// The space of the file system holding a DOS directory (its nearest existing
+// ancestor when it does not exist); -1 and -1 for an invalid drive.
+DiskSpace disk_space(std::string_view dos_directory);
+
+// The kinds of DOS devices.
+enum class DeviceKind {
+  console,       // CON: the screen and the keyboard
+  printer,       // PRN, LPT1: the printer port, opened elsewhere
+  linux_device,  // a Linux device file (NUL, AUX, LPT2..4, COM1..4)
+  clock,         // CLOCK$: has no Linux device and cannot be opened
+};
+
+struct Device {
+  DeviceKind kind;
+  std::string linux_path;  // for linux_device only
+};
+
+// The device that a whole name stands for, in any letter case; nothing for other
+// names (C:\CON and CON.TXT are ordinary files).
+std::optional<Device> find_device(std::string_view name);
+
+}  // namespace conkit

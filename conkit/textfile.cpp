@@ -1,0 +1,232 @@
+// Buffered text and byte files over Linux file descriptors, with DOS result codes.
+#include "conkit/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "conkit/dosfs.h"
+#include "conkit/ending.h"
+
+namespace conkit {
+
+namespace {
+
+constexpr char ctrl_z = 26;
+
+bool is_device_mode(mode_t mode) {
+  return S_ISCHR(mode) || S_ISBLK(mode);
+}
+
+}  // namespace
+
+// ---- Input ----
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int InputFile::fail(int code, CallSite where) {
+  if (error_ == 0) error_ = code;
+  if (checked_) raise_runtime_error(code, where);
+  return code;
+}
+
+int InputFile::open(const std::string& linux_path, CallSite where) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pos_ = end_ = nullptr;
+  physical_end_ = false;
+  error_ = 0;
+  size_ = 0;
+
+  int fd = ::open(linux_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(dos_open_error(errno, linux_path), where);
+
+  // Linux opens a directory for reading; DOS refuses it as a file.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fail(doserr::access_denied, where);
+  }
+  fd_ = fd;
+  is_device_ = is_device_mode(st.st_mode);
+  if (S_ISREG(st.st_mode)) size_ = std::int64_t(st.st_size);
+  buffer_.resize(file_buffer_size);
+  return 0;
+}
+
+int InputFile::close(CallSite where) {
+  if (fd_ < 0) return fail(doserr::file_not_open, where);
+  int result = ::close(fd_);
+  int err = errno;
+  fd_ = -1;
+  pos_ = end_ = nullptr;
+  if (result != 0 && err != EINTR) return fail(dos_error(err, FileStep::read, is_device_), where);
+  return 0;
+}
+
+bool InputFile::fill(CallSite where) {
+  if (pos_ < end_) return true;
+  if (fd_ < 0) {
+    fail(doserr::file_not_open, where);
+    return false;
+  }
+  if (physical_end_ || error_ != 0) return false;
+
+  ssize_t got;
+  do got = ::read(fd_, buffer_.data(), buffer_.size());
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    fail(dos_error(errno, FileStep::read, is_device_), where);
+    return false;
+  }
+  if (got == 0) {
+    physical_end_ = true;
+    return false;
+  }
+  pos_ = buffer_.data();
+  end_ = pos_ + got;
+  return true;
+}
+
+bool TextReader::at_end(CallSite where) {
+  return !fill(where) || *pos_ == ctrl_z;
+}
+
+Text TextReader::read_line(CallSite where) {
+  Text line;
+  std::int64_t length = 0;  // the whole line so far, kept or skipped
+  bool last_was_cr = false;
+
+  while (fill(where)) {
+    const char* stop = pos_;
+    while (stop < end_ && *stop != '\n' && *stop != ctrl_z) ++stop;
+
+    auto run = std::size_t(stop - pos_);
+    if (line.size() < max_text) line.append(pos_, std::min(run, max_text - line.size()));
+    if (run > 0) {
+      last_was_cr = stop[-1] == '\r';
+      length += std::int64_t(run);
+    }
+    pos_ = stop;
+    if (stop == end_) continue;
+
+    // A Ctrl-Z stays unread, so that every later read sees the end of the file.
+    if (*stop == '\n') {
+      ++pos_;
+      // The carriage return is dropped only if it was kept, that is if the whole
+      // line fitted.
+      if (last_was_cr && std::int64_t(line.size()) == length) line.pop_back();
+    }
+    break;
+  }
+  return line;
+}
+
+bool ByteReader::at_end(CallSite where) {
+  return !fill(where);
+}
+
+int ByteReader::read_byte(CallSite where) {
+  if (!fill(where)) return -1;
+  return static_cast<unsigned char>(*pos_++);
+}
+
+// ---- Output ----
+
+TextWriter::~TextWriter() {
+  if (fd_ < 0) return;
+  if (error_ == 0) drain(buffer_.data(), buffer_.size());
+  ::close(fd_);
+}
+
+int TextWriter::fail(int code, CallSite where) {
+  if (error_ == 0) error_ = code;
+  if (checked_) raise_runtime_error(code, where);
+  return code;
+}
+
+int TextWriter::open(const std::string& linux_path, CallSite where) {
+  if (fd_ >= 0) {
+    if (error_ == 0) drain(buffer_.data(), buffer_.size());
+    ::close(fd_);
+  }
+  fd_ = -1;
+  error_ = 0;
+  written_ = 0;
+  buffer_.clear();
+
+  int fd = ::open(linux_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(dos_open_error(errno, linux_path), where);
+  struct stat st;
+  fd_ = fd;
+  is_device_ = ::fstat(fd, &st) == 0 && is_device_mode(st.st_mode);
+  buffer_.reserve(file_buffer_size);
+  return 0;
+}
+
+// Writes all of data; 0 or the DOS code of the failure.
+int TextWriter::drain(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(fd_, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return dos_error(errno, FileStep::write, is_device_);
+    // A device that takes nothing and reports nothing is full all the same.
+    if (put == 0) return doserr::write_error;
+    data += put;
+    size -= std::size_t(put);
+  }
+  return 0;
+}
+
+int TextWriter::write(std::string_view bytes, CallSite where) {
+  if (fd_ < 0) return fail(doserr::file_not_open, where);
+  if (error_ != 0) return fail(error_, where);
+
+  if (buffer_.size() + bytes.size() > file_buffer_size) {
+    if (int code = drain(buffer_.data(), buffer_.size())) return fail(code, where);
+    buffer_.clear();
+  }
+  // What does not fit in an empty buffer goes out at once, without a copy.
+  if (bytes.size() >= file_buffer_size) {
+    if (int code = drain(bytes.data(), bytes.size())) return fail(code, where);
+  } else {
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  }
+  written_ += std::int64_t(bytes.size());
+  return 0;
+}
+
+int TextWriter::write_line_end(CallSite where) {
+  return write("\r\n", where);
+}
+
+int TextWriter::write_line(std::string_view text, CallSite where) {
+  if (int code = write(text, where)) return code;
+  return write_line_end(where);
+}
+
+int TextWriter::flush(CallSite where) {
+  if (fd_ < 0) return fail(doserr::file_not_open, where);
+  if (error_ != 0) return fail(error_, where);
+  int code = drain(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return code != 0 ? fail(code, where) : 0;
+}
+
+int TextWriter::close(CallSite where) {
+  if (fd_ < 0) return fail(doserr::file_not_open, where);
+  int code = error_ != 0 ? error_ : drain(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  // The file is closed even after a failure, so that a retry starts afresh.
+  if (::close(fd_) != 0 && errno != EINTR && code == 0)
+    code = dos_error(errno, FileStep::write, is_device_);
+  fd_ = -1;
+  return code != 0 ? fail(code, where) : 0;
+}
+
+}  // namespace conkit

@@ -1,0 +1,483 @@
+// DOS names on Linux: short names, path resolution, directory search, devices, free space.
+#include "conkit/dosfs.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace conkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under /tmp, removed with everything in it. Its name is "v" and
+// six random characters, itself a valid DOS name, so that its DOS path does not
+// depend on what else is in /tmp.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/vXXXXXX";
+    if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // "C:\TMP\VABC123\"
+  Text dos() const {
+    Text d = "C:\\TMP\\";
+    for (char c : path_.substr(5)) d += char(std::toupper(static_cast<unsigned char>(c)));
+    return d + "\\";
+  }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, std::string_view content = "") {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Runs fn in a child process as an ordinary user (nobody when the tests run as
+// root, since root passes every permission check) and gives its exit code; 255 when
+// the user cannot be changed.
+int as_ordinary_user(const std::function<int()>& fn) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(255);
+    ::_exit(fn());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+// Runs the test body with the working directory changed, and changes it back.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path) : saved_(fs::current_path()) {
+    fs::current_path(path);
+  }
+  ~WorkingDirectory() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+Text lower_ascii(Text t) {
+  for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
+
+std::vector<Text> names_of(const std::vector<DirEntry>& entries) {
+  std::vector<Text> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  return names;
+}
+
+// ---- Short names ----
+
+struct ShortNameCase {
+  std::vector<std::string> directory;  // every Linux name in the directory
+  std::string linux_name;
+  Text dos_name;
+};
+
+TEST(DosShortNames, EveryEntryGetsAnEightThreeName) {
+  const ShortNameCase cases[] = {
+      {{"letter.txt"}, "letter.txt", "LETTER.TXT"},
+      {{"Makefile"}, "Makefile", "MAKEFILE"},
+      {{"{a}~1.$$$"}, "{a}~1.$$$", "{A}~1.$$$"},
+      {{"!#%&'()-.@_`"}, "!#%&'()-.@_`", "!#%&'()-.@_`"},
+      {{"smörgås.txt"}, "smörgås.txt", "SM\x94RG\x86S.TXT"},
+      {{"abcdefghi"}, "abcdefghi", "ABCDEF~1"},
+      {{"report.text"}, "report.text", "REPORT~1.TEX"},
+      {{"longfilename.txt"}, "longfilename.txt", "LONGFI~1.TXT"},
+      {{".bashrc"}, ".bashrc", "BASHRC~1"},
+      {{".config.yml"}, ".config.yml", "CONFIG~1.YML"},
+      {{"archive.tar.gz"}, "archive.tar.gz", "ARCHIV~1.GZ"},
+      {{"x.y.z"}, "x.y.z", "XY~1.Z"},
+      {{"my letter.txt"}, "my letter.txt", "MYLETT~1.TXT"},
+      {{"a+b"}, "a+b", "AB~1"},
+      {{"abc."}, "abc.", "ABC~1"},
+      {{"smörgåsbord.txt"}, "smörgåsbord.txt", "SM\x94RG\x86~1.TXT"},
+      {{"日本.txt"}, "日本.txt", "~1.TXT"},
+      {{"a\u00a0b"}, "a\u00a0b", "AB~1"},             // the no-break blank is code 255, refused
+      {{"bad\xff.txt"}, "bad\xff.txt", "BAD~1.TXT"},  // no UTF-8
+      // Of names that differ only in case the first in byte order keeps its own.
+      {{"readme", "README", "ReadMe"}, "README", "README"},
+      {{"readme", "README", "ReadMe"}, "ReadMe", "README~1"},
+      {{"readme", "README", "ReadMe"}, "readme", "README~2"},
+      // An alias never takes a real name, and numbers follow the Linux byte order
+      // whatever order the directory gives.
+      {{"longfilename.txt", "LONGFI~1.TXT"}, "longfilename.txt", "LONGFI~2.TXT"},
+      {{"longfile_b.txt", "longfile_a.txt"}, "longfile_a.txt", "LONGFI~1.TXT"},
+      {{"longfile_b.txt", "longfile_a.txt"}, "longfile_b.txt", "LONGFI~2.TXT"},
+      {{"longfile_a.txt", "longfile_b.doc"}, "longfile_b.doc", "LONGFI~1.DOC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linux_name);
+    DirectoryNames names(c.directory);
+    EXPECT_EQ(names.dos_name(c.linux_name), c.dos_name);
+    EXPECT_EQ(names.linux_name(c.dos_name), c.linux_name);
+  }
+}
+
+TEST(DosShortNames, NumbersPastNineShortenTheName) {
+  std::vector<std::string> directory;
+  for (int i = 1; i <= 12; ++i) directory.push_back("longname" + std::to_string(100 + i) + ".txt");
+  DirectoryNames names(directory);
+  EXPECT_EQ(names.dos_name("longname101.txt"), "LONGNA~1.TXT");
+  EXPECT_EQ(names.dos_name("longname109.txt"), "LONGNA~9.TXT");
+  EXPECT_EQ(names.dos_name("longname110.txt"), "LONGN~10.TXT");
+  EXPECT_EQ(names.dos_name("longname112.txt"), "LONGN~12.TXT");
+}
+
+TEST(DosShortNames, DotEntriesAndUnknownNamesHaveNone) {
+  DirectoryNames names({".", "..", "a.txt"});
+  EXPECT_EQ(names.entries().size(), 1u);
+  EXPECT_EQ(names.dos_name("."), std::nullopt);
+  EXPECT_EQ(names.dos_name("b.txt"), std::nullopt);
+}
+
+TEST(DosShortNames, ComponentFindsExactNameFirstThenFirstInByteOrder) {
+  DirectoryNames names({"Letter.txt", "LETTER.TXT", "letter.txt", "longfilename.txt"});
+  struct Case {
+    Text typed;
+    std::optional<std::string> found;
+  } cases[] = {
+      {"letter.txt", "letter.txt"},
+      {"Letter.txt", "Letter.txt"},
+      {"LETTER.TXT", "LETTER.TXT"},
+      {"Letter.TXT", "LETTER.TXT"},
+      {"letter~2.txt", "letter.txt"},
+      {"LONGFILENAME.TXT", "longfilename.txt"},
+      {"LongFi~1.Txt", "longfilename.txt"},
+      {"missing.txt", std::nullopt},
+      {"LETTER", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(names.linux_name(c.typed), c.found);
+  }
+}
+
+// ---- Paths ----
+
+TEST(DosPaths, ComponentsMatchEntriesOnDisk) {
+  TempDir tmp;
+  for (auto name : {"Letter.txt", "LETTER.TXT", "longfilename.txt", "smörgås.txt"})
+    write_file(tmp / name);
+  fs::create_directory(tmp / "Work Files");
+  write_file(tmp / "Work Files/notes.txt");
+
+  struct Case {
+    Text dos;  // below the temporary directory
+    std::string linux;
+  } cases[] = {
+      {"LETTER.TXT", "LETTER.TXT"},
+      {"Letter.txt", "Letter.txt"},
+      {"letter.txt", "LETTER.TXT"},
+      {"longfi~1.txt", "longfilename.txt"},
+      {"SM\x94RG\x86S.TXT", "smörgås.txt"},
+      {"WORKFI~1\\NOTES.TXT", "Work Files/notes.txt"},
+      {"WORKFI~1\\", "Work Files/"},
+      {"WORKFI~1\\..\\LETTER.TXT", "Work Files/../LETTER.TXT"},
+      {"report.001", "report.001"},
+      {"TEMP.001", "TEMP.001"},
+      {"\x84.txt", "ä.txt"},
+      {"New\\Sub\\letter.txt", "New/Sub/letter.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(linux_path(tmp.dos() + c.dos), tmp / c.linux);
+    EXPECT_EQ(linux_path(lower_ascii(tmp.dos()) + c.dos), tmp / c.linux);
+  }
+}
+
+TEST(DosPaths, DriveDecidesWhetherThereIsAPath) {
+  struct Case {
+    Text dos;
+    std::optional<std::string> linux;
+  } cases[] = {
+      {"C:\\", "/"},
+      {"c:\\", "/"},
+      {"C:\\TMP", "/tmp"},
+      {"C:\\TMP\\", "/tmp/"},
+      {"D:\\", std::nullopt},
+      {"A:\\X.TXT", std::nullopt},
+      {"C:\\A/B", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(linux_path(c.dos), c.linux);
+  }
+  EXPECT_TRUE(is_valid_drive('c'));
+  EXPECT_FALSE(is_valid_drive('D'));
+}
+
+TEST(DosPaths, PathWithoutRootIsBelowTheWorkingDirectory) {
+  TempDir tmp;
+  write_file(tmp / "longfilename.txt");
+  WorkingDirectory cd(tmp.path());
+  EXPECT_EQ(linux_path("LONGFI~1.TXT"), "longfilename.txt");
+  EXPECT_EQ(linux_path("C:LONGFI~1.TXT"), "longfilename.txt");
+}
+
+TEST(DosPaths, CurrentDirectoryShowsDosNames) {
+  TempDir tmp;
+  fs::create_directories(tmp / "work/old-letters");
+  struct Case {
+    std::string linux;
+    Text dos;
+  } cases[] = {
+      {"/", "C:\\"},
+      {tmp / "work", tmp.dos() + "WORK"},
+      {tmp / "work/old-letters", tmp.dos() + "WORK\\OLD-LE~1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linux);
+    WorkingDirectory cd(c.linux);
+    EXPECT_EQ(current_directory(), c.dos);
+    // The way back leads to the same directory.
+    EXPECT_TRUE(fs::equivalent(*linux_path(c.dos), c.linux));
+  }
+}
+
+// ---- Directory search ----
+
+TEST(DosSearch, MaskMatchesInTheEightThreeForm) {
+  struct Case {
+    std::string_view mask, name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "README", true},
+      {"*.*", "A.TXT", true},
+      {"*.*", "..", true},
+      {"*", "README", true},
+      {"*", "A.TXT", false},
+      {"*", ".", true},
+      {"*.TXT", ".", false},
+      {"*.TXT", "A.TXT", true},
+      {"*.txt", "A.TXT", true},
+      {"*.", "README", true},
+      {"*.", "A.TXT", false},
+      {"A?.TXT", "A.TXT", true},
+      {"??.TXT", "ABC.TXT", false},
+      {"*A.TXT", "B.TXT", true},
+      {"*.T*", "A.TXT", true},
+      {"A*", "ABCDEFGH", true},
+      {"B*", "ABCDEFGH", false},
+      {"LETTER.TXT", "LETTER.TXT", true},
+      {"LETTER.TX", "LETTER.TXT", false},
+      {"", "A", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " " + std::string(c.name));
+    EXPECT_EQ(mask_matches(c.mask, c.name), c.matches);
+  }
+}
+
+TEST(DosSearch, DotEntriesFirstThenByteOrderOfDosNames) {
+  TempDir tmp;
+  for (auto name : {"b.txt", "A.TXT", "readme", "longfilename.txt", ".hidden"})
+    write_file(tmp / name);
+  fs::create_directory(tmp / "sub");
+
+  struct Case {
+    std::string_view mask;
+    std::vector<Text> names;
+  } cases[] = {
+      {"*.*", {".", "..", "A.TXT", "B.TXT", "HIDDEN~1", "LONGFI~1.TXT", "README", "SUB"}},
+      {"*.TXT", {"A.TXT", "B.TXT", "LONGFI~1.TXT"}},
+      {"*", {".", "..", "HIDDEN~1", "README", "SUB"}},
+      {"?.TXT", {"A.TXT", "B.TXT"}},
+      {"R*.*", {"README"}},
+      {"NOPE.*", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    EXPECT_EQ(names_of(search_linux_directory(tmp.path(), c.mask)), c.names);
+    EXPECT_EQ(names_of(search_directory(tmp.dos(), c.mask)), c.names);
+  }
+}
+
+TEST(DosSearch, EntriesCarryAttributesAndSizes) {
+  TempDir tmp;
+  write_file(tmp / "a.txt", "hello");
+  write_file(tmp / ".profile", "x");
+  fs::create_directory(tmp / "sub");
+
+  struct Case {
+    Text name;
+    std::uint8_t attributes;
+    std::int64_t size;
+  } cases[] = {
+      {".", attr_directory, 0},     {"..", attr_directory, 0},  {"A.TXT", 0, 5},
+      {"PROFIL~1", attr_hidden, 1}, {"SUB", attr_directory, 0},
+  };
+  auto found = search_linux_directory(tmp.path(), "*.*");
+  ASSERT_EQ(found.size(), std::size(cases));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(found[i].name, cases[i].name);
+    EXPECT_EQ(found[i].attributes, cases[i].attributes);
+    EXPECT_EQ(found[i].size, cases[i].size);
+  }
+}
+
+TEST(DosSearch, ReadOnlyMeansNotWritableByTheUser) {
+  TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0755);
+  write_file(tmp / "locked.txt");
+  write_file(tmp / "open.txt");
+  ::chmod((tmp / "locked.txt").c_str(), 0444);
+  ::chmod((tmp / "open.txt").c_str(), 0666);
+
+  auto attributes_of = [&](std::string_view mask) {
+    return as_ordinary_user([&] {
+      auto found = search_linux_directory(tmp.path(), mask);
+      return found.size() == 1 ? int(found[0].attributes) : 99;
+    });
+  };
+  int locked = attributes_of("LOCKED.TXT");
+  if (locked == 255) GTEST_SKIP() << "cannot run as an ordinary user";
+  EXPECT_EQ(locked, attr_read_only);
+  EXPECT_EQ(attributes_of("OPEN.TXT"), 0);
+}
+
+TEST(DosSearch, RootHasNoDotEntries) {
+  auto found = search_directory("C:\\", "*.*");
+  ASSERT_FALSE(found.empty());
+  EXPECT_NE(found.front().name, ".");
+  auto tmp = search_directory("C:\\", "TMP");
+  ASSERT_EQ(tmp.size(), 1u);
+  EXPECT_TRUE(tmp[0].attributes & attr_directory);
+}
+
+TEST(DosSearch, NothingFoundWithoutADirectory) {
+  TempDir tmp;
+  write_file(tmp / "file.txt");
+  EXPECT_TRUE(search_directory(tmp.dos() + "MISSING\\", "*.*").empty());
+  EXPECT_TRUE(search_directory(tmp.dos() + "FILE.TXT\\", "*.*").empty());
+  EXPECT_TRUE(search_directory("D:\\", "*.*").empty());
+}
+
+TEST(DosSearch, SizesAreSixtyFourBit) {
+  TempDir tmp;
+  constexpr std::int64_t five_gib = std::int64_t(5) << 30;
+  write_file(tmp / "big.dat");
+  fs::resize_file(tmp / "big.dat", five_gib);  // sparse: takes no space
+  auto found = search_linux_directory(tmp.path(), "BIG.DAT");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].size, five_gib);
+}
+
+// ---- Disk space ----
+
+TEST(DosDiskSpace, FiguresOfTheFileSystemHoldingTheDirectory) {
+  DiskSpace tmp = disk_space("C:\\TMP\\");
+  EXPECT_GT(tmp.total_bytes, 0);
+  EXPECT_GE(tmp.free_bytes, 0);
+  EXPECT_LE(tmp.free_bytes, tmp.total_bytes);
+  // A missing directory counts as the file system it would be on.
+  EXPECT_EQ(disk_space("C:\\TMP\\NO\\SUCH\\").total_bytes, tmp.total_bytes);
+}
+
+TEST(DosDiskSpace, InvalidDriveHasNoFigures) {
+  DiskSpace d = disk_space("D:\\");
+  EXPECT_EQ(d.free_bytes, -1);
+  EXPECT_EQ(d.total_bytes, -1);
+}
+
+// ---- Devices ----
+
+TEST(DosDevices, WholeNamesInAnyCase) {
+  struct Case {
+    std::string_view name;
+    std::optional<DeviceKind> kind;
+    std::string linux_path;
+  } cases[] = {
+      {"CON", DeviceKind::console, ""},
+      {"con", DeviceKind::console, ""},
+      {"PRN", DeviceKind::printer, ""},
+      {"Lpt1", DeviceKind::printer, ""},
+      {"LPT2", DeviceKind::linux_device, "/dev/lp1"},
+      {"lpt4", DeviceKind::linux_device, "/dev/lp3"},
+      {"NUL", DeviceKind::linux_device, "/dev/null"},
+      {"aux", DeviceKind::linux_device, "/dev/ttyS0"},
+      {"COM1", DeviceKind::linux_device, "/dev/ttyS0"},
+      {"com4", DeviceKind::linux_device, "/dev/ttyS3"},
+      {"Clock$", DeviceKind::clock, ""},
+      {"CON.TXT", std::nullopt, ""},
+      {"C:\\CON", std::nullopt, ""},
+      {"LPT5", std::nullopt, ""},
+      {"COM", std::nullopt, ""},
+      {"", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto device = find_device(c.name);
+    ASSERT_EQ(device.has_value(), c.kind.has_value());
+    if (!device) continue;
+    EXPECT_EQ(device->kind, *c.kind);
+    EXPECT_EQ(device->linux_path, c.linux_path);
+  }
+}
+
+// ---- Result codes ----
+
+TEST(DosErrors, OpenTellsMissingFileFromMissingDirectory) {
+  TempDir tmp;
+  write_file(tmp / "file.txt");
+  EXPECT_EQ(dos_open_error(ENOENT, tmp / "missing.txt"), doserr::file_not_found);
+  EXPECT_EQ(dos_open_error(ENOENT, tmp / "missing/file.txt"), doserr::path_not_found);
+  EXPECT_EQ(dos_open_error(ENOENT, tmp / "file.txt/x"), doserr::path_not_found);
+  EXPECT_EQ(dos_open_error(EIO, "/dev/null"), doserr::hardware_failure);
+  EXPECT_EQ(dos_open_error(EIO, tmp / "file.txt"), doserr::read_error);
+}
+
+TEST(DosErrors, ErrnoValuesWithoutAnEasyRealCause) {
+  struct Case {
+    int err;
+    FileStep step;
+    bool device;
+    int code;
+  } cases[] = {
+      {EROFS, FileStep::open, false, doserr::write_protected},
+      {EBADF, FileStep::read, false, doserr::invalid_handle},
+      {ENXIO, FileStep::open, true, doserr::drive_not_ready},
+      {ENODEV, FileStep::open, true, doserr::drive_not_ready},
+      {EIO, FileStep::write, true, doserr::hardware_failure},
+      {EIO, FileStep::write, false, doserr::write_error},
+      {EIO, FileStep::read, false, doserr::read_error},
+      {EDQUOT, FileStep::write, false, doserr::write_error},
+      {ENFILE, FileStep::open, false, doserr::too_many_open_files},
+      {EPERM, FileStep::open, false, doserr::access_denied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(dos_error(c.err, c.step, c.device), c.code);
+  }
+}
+
+}  // namespace
+}  // namespace conkit

@@ -1,0 +1,416 @@
+// Text and byte files on real files and devices: line rules, result codes, buffering.
+#include "conkit/textfile.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "conkit/dosfs.h"
+#include "conkit/ending.h"
+
+namespace conkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under /tmp, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/conkit-XXXXXX";
+    if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs fn in a child process and gives its exit code. As an ordinary user, a child
+// of a root test run becomes nobody, since root passes every permission check;
+// 255 when that is not possible.
+int in_child(const std::function<int()>& fn, bool ordinary_user = false) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (ordinary_user && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(255);
+    ::_exit(fn());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+std::vector<Text> read_lines(const std::string& path) {
+  TextReader in;
+  EXPECT_EQ(in.open(path), 0);
+  std::vector<Text> lines;
+  while (!in.at_end()) lines.push_back(in.read_line());
+  return lines;
+}
+
+// The run-time error that a step raised, or nothing when it did not raise.
+std::optional<ProgramEnd> run_time_error(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ProgramEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
+// ---- Reading lines ----
+
+TEST(TextFileRead, LinesEndAtLineFeedsWithOrWithoutCarriageReturn) {
+  const std::string a255(255, 'a');
+  struct Case {
+    std::string name, content;
+    std::vector<Text> lines;
+  } cases[] = {
+      {"DOS line ends", "one\r\ntwo\r\n", {"one", "two"}},
+      {"Unix line ends", "one\ntwo\n", {"one", "two"}},
+      {"lone CR is a character", "one\rtwo\n", {"one\rtwo"}},
+      {"only the last CR belongs to the end", "a\r\r\nb\n", {"a\r", "b"}},
+      {"CR at the end of the file", "x\r", {"x\r"}},
+      {"no final line end", "one\r\nlast", {"one", "last"}},
+      {"empty file", "", {}},
+      {"empty lines", "\n\r\n", {"", ""}},
+      {"Ctrl-Z ends the file", "one\r\n\x1atwo\r\n", {"one"}},
+      {"Ctrl-Z inside a line", "one\x1atwo\n", {"one"}},
+      {"NUL and high bytes", std::string("a\0b\x84\xff\n", 6), {std::string("a\0b\x84\xff", 5)}},
+      {"long line cut", std::string(300, 'a') + "\r\nnext\r\n", {a255, "next"}},
+      {"CR in place 256 is the line end", a255 + "\r\nnext", {a255, "next"}},
+      {"Ctrl-Z in the skipped part", std::string(280, 'a') + "\x1a" + "b\nafter\n", {a255}},
+  };
+  TempDir tmp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(tmp / "in.txt", c.content);
+    EXPECT_EQ(read_lines(tmp / "in.txt"), c.lines);
+  }
+}
+
+TEST(TextFileRead, LineEndsAcrossBufferBoundaries) {
+  // The first line fills the buffer but for "abc\r"; the "\n" comes with the next read.
+  std::string first(file_buffer_size - 5, 'z');
+  std::string content = first + "\nabc\r\n" + std::string(2 * file_buffer_size, 'y') + "\ntail";
+  TempDir tmp;
+  write_file(tmp / "in.txt", content);
+  EXPECT_EQ(read_lines(tmp / "in.txt"),
+            (std::vector<Text>{Text(255, 'z'), "abc", Text(255, 'y'), "tail"}));
+}
+
+TEST(TextFileRead, ReadsAfterTheEndSeeTheEnd) {
+  TempDir tmp;
+  write_file(tmp / "in.txt", "only\x1amore\r\n");
+  TextReader in;
+  ASSERT_EQ(in.open(tmp / "in.txt"), 0);
+  EXPECT_EQ(in.read_line(), "only");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(in.at_end());
+    EXPECT_EQ(in.read_line(), "");
+  }
+  EXPECT_EQ(in.error(), 0);
+  EXPECT_EQ(in.close(), 0);
+}
+
+TEST(TextFileRead, BytesComeAsTheyAreUpToThePhysicalEnd) {
+  std::string content("a\x1a\r\n\0\xff", 6);
+  content += std::string(3 * file_buffer_size, '\x1a');
+  TempDir tmp;
+  write_file(tmp / "in.bin", content);
+  ByteReader in;
+  ASSERT_EQ(in.open(tmp / "in.bin"), 0);
+  std::string got;
+  while (!in.at_end()) got.push_back(char(in.read_byte()));
+  EXPECT_EQ(got, content);
+  EXPECT_EQ(in.read_byte(), -1);
+  EXPECT_EQ(in.size(), std::int64_t(content.size()));
+}
+
+TEST(TextFileRead, InputIsNeverOpenedForWriting) {
+  // Linux refuses to open a running program for writing, even to root.
+  TextReader in;
+  EXPECT_EQ(in.open("/proc/self/exe"), 0);
+
+  TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0755);
+  write_file(tmp / "readonly.txt", "kept\r\n");
+  ::chmod((tmp / "readonly.txt").c_str(), 0444);
+  int code = in_child(
+      [&] {
+        TextReader r;
+        r.set_checked(false);
+        if (int code = r.open(tmp / "readonly.txt")) return code;
+        return r.read_line() == "kept" ? 0 : 99;
+      },
+      true);
+  if (code == 255) GTEST_SKIP() << "cannot run as an ordinary user";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(read_file(tmp / "readonly.txt"), "kept\r\n");
+}
+
+TEST(TextFileRead, SizesAreSixtyFourBit) {
+  TempDir tmp;
+  constexpr std::int64_t five_gib = std::int64_t(5) << 30;
+  write_file(tmp / "big.dat", "");
+  fs::resize_file(tmp / "big.dat", five_gib);  // sparse: takes no space
+  TextReader in;
+  ASSERT_EQ(in.open(tmp / "big.dat"), 0);
+  EXPECT_EQ(in.size(), five_gib);
+}
+
+// ---- Opening ----
+
+TEST(TextFileOpen, FailuresGiveDosCodes) {
+  TempDir tmp;
+  write_file(tmp / "file.txt", "x");
+  fs::create_directory(tmp / "dir");
+  struct Case {
+    std::string name, path;
+    int code;
+  } cases[] = {
+      {"a directory", tmp / "dir", doserr::access_denied},
+      {"missing file", tmp / "missing.txt", doserr::file_not_found},
+      {"missing directory", tmp / "missing/file.txt", doserr::path_not_found},
+      {"a file as a directory", tmp / "file.txt/x", doserr::path_not_found},
+      {"a device", "/dev/null", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextReader in;
+    in.set_checked(false);
+    EXPECT_EQ(in.open(c.path), c.code);
+    EXPECT_EQ(in.is_open(), c.code == 0);
+    EXPECT_EQ(in.error(), c.code);
+    TextWriter out;
+    out.set_checked(false);
+    int write_code = c.code == doserr::file_not_found ? 0 : c.code;  // creating it works
+    EXPECT_EQ(out.open(c.path), write_code);
+  }
+}
+
+TEST(TextFileOpen, CheckedOpenIsARunTimeErrorAtTheCallersLine) {
+  TempDir tmp;
+  TextReader in;
+  auto end = run_time_error([&] { (void)in.open(tmp / "missing.txt"); });
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->exit_code, doserr::file_not_found);
+  ASSERT_TRUE(end->error.has_value());
+  EXPECT_EQ(end->error->segment, address_of().segment);  // this file, not the kit's
+}
+
+TEST(TextFileOpen, PermissionsOfTheUserCount) {
+  TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0755);
+  write_file(tmp / "secret.txt", "x");
+  ::chmod((tmp / "secret.txt").c_str(), 0000);
+  write_file(tmp / "readonly.txt", "x");
+  ::chmod((tmp / "readonly.txt").c_str(), 0444);
+  fs::create_directory(tmp / "locked");
+  ::chmod((tmp / "locked").c_str(), 0555);
+
+  struct Case {
+    std::string name;
+    std::function<int()> step;
+  } cases[] = {
+      {"read an unreadable file",
+       [&] {
+         TextReader in;
+         in.set_checked(false);
+         return in.open(tmp / "secret.txt");
+       }},
+      {"write a read-only file",
+       [&] {
+         TextWriter out;
+         out.set_checked(false);
+         return out.open(tmp / "readonly.txt");
+       }},
+      {"create in a read-only directory",
+       [&] {
+         TextWriter out;
+         out.set_checked(false);
+         return out.open(tmp / "locked/new.txt");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = in_child(c.step, true);
+    if (code == 255) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(code, doserr::access_denied);
+  }
+}
+
+TEST(TextFileOpen, TooManyOpenFiles) {
+  TempDir tmp;
+  write_file(tmp / "in.txt", "x");
+  int code = in_child([&] {
+    rlimit few{16, 16};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 98;
+    std::vector<std::unique_ptr<TextReader>> open;
+    for (int i = 0; i < 32; ++i) {
+      open.push_back(std::make_unique<TextReader>());
+      open.back()->set_checked(false);
+      if (int code = open.back()->open(tmp / "in.txt")) return code;
+    }
+    return 99;
+  });
+  EXPECT_EQ(code, doserr::too_many_open_files);
+}
+
+// ---- Read failures ----
+
+TEST(TextFileRead, ReadFailureIsARunTimeErrorUnlessTested) {
+  // Reading this process's memory at address 0 fails with EIO.
+  TextReader checked;
+  ASSERT_EQ(checked.open("/proc/self/mem"), 0);
+  auto end = run_time_error([&] { (void)checked.at_end(); });
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->exit_code, doserr::read_error);
+
+  ByteReader tested;
+  tested.set_checked(false);
+  ASSERT_EQ(tested.open("/proc/self/mem"), 0);
+  EXPECT_EQ(tested.read_byte(), -1);
+  EXPECT_TRUE(tested.at_end());
+  EXPECT_EQ(tested.error(), doserr::read_error);
+}
+
+TEST(TextFileRead, StepsOnAClosedFileAreRefused) {
+  TextReader in;
+  in.set_checked(false);
+  EXPECT_TRUE(in.at_end());
+  EXPECT_EQ(in.error(), doserr::file_not_open);
+  EXPECT_EQ(in.close(), doserr::file_not_open);
+}
+
+// ---- Writing ----
+
+TEST(TextFileWrite, LinesEndWithCrLfAndReplaceTheOldContent) {
+  TempDir tmp;
+  write_file(tmp / "out.txt", std::string(100000, 'o'));
+  TextWriter out;
+  ASSERT_EQ(out.open(tmp / "out.txt"), 0);
+  EXPECT_EQ(out.write_line("one"), 0);
+  EXPECT_EQ(out.write(std::string("t\0\x1a", 3)), 0);
+  EXPECT_EQ(out.write_line_end(), 0);
+  EXPECT_EQ(out.write_line(""), 0);
+  EXPECT_EQ(out.bytes_written(), 12);
+  EXPECT_EQ(out.close(), 0);
+  EXPECT_EQ(read_file(tmp / "out.txt"), std::string("one\r\nt\0\x1a\r\n\r\n", 12));
+}
+
+TEST(TextFileWrite, BufferedUntilFlushed) {
+  TempDir tmp;
+  TextWriter out;
+  ASSERT_EQ(out.open(tmp / "out.txt"), 0);
+  ASSERT_EQ(out.write("held"), 0);
+  EXPECT_EQ(read_file(tmp / "out.txt"), "");
+  EXPECT_EQ(out.flush(), 0);
+  EXPECT_EQ(read_file(tmp / "out.txt"), "held");
+
+  // Pieces of every size, small and larger than the buffer, arrive in order.
+  std::string expected = "held";
+  for (std::size_t size : {std::size_t(1), file_buffer_size - 1, file_buffer_size,
+                           3 * file_buffer_size + 7, std::size_t(10)}) {
+    std::string piece(size, char('a' + size % 26));
+    ASSERT_EQ(out.write(piece), 0);
+    expected += piece;
+  }
+  EXPECT_EQ(out.close(), 0);
+  EXPECT_EQ(read_file(tmp / "out.txt"), expected);
+}
+
+TEST(TextFileWrite, NewFilesFollowTheUmask) {
+  TempDir tmp;
+  mode_t saved = ::umask(027);
+  TextWriter out;
+  int code = out.open(tmp / "new.txt");
+  ::umask(saved);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(fs::status(tmp / "new.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(TextFileWrite, FullDeviceGivesWriteError) {
+  TextWriter out;
+  out.set_checked(false);
+  ASSERT_EQ(out.open("/dev/full"), 0);
+  EXPECT_EQ(out.write_line("buffered"), 0);
+  EXPECT_EQ(out.flush(), doserr::write_error);
+  EXPECT_EQ(out.write("more"), doserr::write_error);
+  EXPECT_EQ(out.close(), doserr::write_error);
+  EXPECT_EQ(out.error(), doserr::write_error);
+
+  // A write larger than the buffer fails at once.
+  ASSERT_EQ(out.open("/dev/full"), 0);
+  EXPECT_EQ(out.write(std::string(2 * file_buffer_size, 'x')), doserr::write_error);
+
+  TextWriter checked;
+  ASSERT_EQ(checked.open("/dev/full"), 0);
+  ASSERT_EQ(checked.write("x"), 0);
+  auto end = run_time_error([&] { (void)checked.close(); });
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->exit_code, doserr::write_error);
+  EXPECT_FALSE(checked.is_open());
+}
+
+TEST(TextFileWrite, CountsPassFourGigabytes) {
+  TextWriter out;
+  ASSERT_EQ(out.open("/dev/null"), 0);
+  const std::string chunk(64 << 20, 'x');
+  for (int i = 0; i < 80; ++i) ASSERT_EQ(out.write(chunk), 0);
+  EXPECT_EQ(out.bytes_written(), std::int64_t(80) * (64 << 20));
+  EXPECT_EQ(out.close(), 0);
+}
+
+TEST(TextFileWrite, EndingByAnExceptionKeepsWhatWasWritten) {
+  TempDir tmp;
+  auto end = run_time_error([&] {
+    TextWriter out;
+    (void)out.open(tmp / "out.txt");
+    (void)out.write_line("kept");
+    raise_runtime_error(200);
+  });
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(read_file(tmp / "out.txt"), "kept\r\n");
+}
+
+TEST(TextFileWrite, StepsOnAClosedFileAreRefused) {
+  TextWriter out;
+  out.set_checked(false);
+  EXPECT_EQ(out.write("x"), doserr::file_not_open);
+  EXPECT_EQ(out.flush(), doserr::file_not_open);
+  EXPECT_EQ(out.close(), doserr::file_not_open);
+}
+
+}  // namespace
+}  // namespace conkit
