@@ -27,7 +27,7 @@ test: deps all
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
 run: all
-	$(BUILD)/bin/VORNSPAN samples/LETTERS.TXT
+	cd samples && ../$(BUILD)/bin/VORNSPAN LETTERS.TXT
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
