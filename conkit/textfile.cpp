@@ -136,6 +136,13 @@ int ByteReader::read_byte(CallSite where) {
   return static_cast<unsigned char>(*pos_++);
 }
 
+std::string_view ByteReader::read_some(CallSite where) {
+  if (!fill(where)) return {};
+  std::string_view bytes(pos_, std::size_t(end_ - pos_));
+  pos_ = end_;
+  return bytes;
+}
+
 // ---- Output ----
 
 TextWriter::~TextWriter() {

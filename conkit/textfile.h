@@ -92,6 +92,10 @@ class ByteReader : public InputFile {
 
   // The next byte, 0 to 255; -1 at the end.
   int read_byte(CallSite where = CallSite::current());
+
+  // The bytes that come next, as many as the buffer holds (valid until the next
+  // read); empty at the end. The same bytes read_byte would give, one call for many.
+  std::string_view read_some(CallSite where = CallSite::current());
 };
 
 // Writes a text or byte file through a buffer.

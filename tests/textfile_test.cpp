@@ -154,6 +154,14 @@ TEST(TextFileRead, BytesComeAsTheyAreUpToThePhysicalEnd) {
   EXPECT_EQ(got, content);
   EXPECT_EQ(in.read_byte(), -1);
   EXPECT_EQ(in.size(), std::int64_t(content.size()));
+
+  // Reading in pieces gives the same bytes, after a byte read too.
+  ByteReader again;
+  ASSERT_EQ(again.open(tmp / "in.bin"), 0);
+  got = std::string(1, char(again.read_byte()));
+  for (auto piece = again.read_some(); !piece.empty(); piece = again.read_some()) got += piece;
+  EXPECT_EQ(got, content);
+  EXPECT_TRUE(again.at_end());
 }
 
 TEST(TextFileRead, InputIsNeverOpenedForWriting) {
