@@ -16,6 +16,8 @@
 
 namespace conkit {
 
+namespace identity {
+
 const Identity vorntype{"VORN to TYPEwriter", "1.11", "27-May-93", "AGAIN (from file selection)",
                         2, 5, false, ClearRule::after_good_pass};
 const Identity vornswap{"VORN SWAPper", "2.3", "29-May-93", "AGAIN (from beginning)"};
@@ -25,6 +27,8 @@ const Identity vornseg{"VORNSEG", "1.9", "Wed 26-May-93", "AGAIN (from beginning
 const Identity vornleaf{"VORN LEAFmaker", "1.12", "Wed 26-May-93", "AGAIN (from beginning)", 3, 6,
                         true, ClearRule::always};
 const Identity vornspan{"VORN page SPAN", "1.8", "26-May-93", "AGAIN (from beginning)"};
+
+}  // namespace identity
 
 std::string_view maker_text() { return "VORN text tools"; }
 std::string_view contact() { return VORN_CONTACT; }

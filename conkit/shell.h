@@ -34,7 +34,9 @@ struct Identity {
 };
 
 // The six programs of the suite.
+namespace identity {
 extern const Identity vorntype, vornswap, vorncrop, vornseg, vornleaf, vornspan;
+}
 
 // The maker's texts: the maker text of the title row, the maker lines, and where
 // faults are reported (a build setting).

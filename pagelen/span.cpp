@@ -23,7 +23,7 @@ void write_usage(Console& con) {
   con.clear_window();
   con.use_standard_output();
   con.writeln();
-  con.writeln(cat({conkit::vornspan.title, " (Ver ", conkit::vornspan.version, ")"}));
+  con.writeln(cat({identity::vornspan.title, " (Ver ", identity::vornspan.version, ")"}));
   write_usage(con);
   con.writeln();
   con.writeln("VORNSPAN is a companion program to VORNTYPE and VORNLEAF. VORNSPAN tells you");
@@ -45,11 +45,11 @@ void main_block(Console& con, const std::vector<std::string>& args) {
     write_usage(con);
     end_program(0);
   }
-  start_screen(con, conkit::vornspan);
+  start_screen(con, identity::vornspan);
 
   FileNames names;
   names.input_default = cl.input;
-  run_passes(con, conkit::vornspan, start_time, [&] {
+  run_passes(con, identity::vornspan, start_time, [&] {
     Accepted in = ask_input_file(con, input_form, names, start_time);
     if (in.ok) page_length_report(con, in.name);
     return in.ok;

@@ -9,6 +9,7 @@
 
 using namespace testing_kit;
 using namespace conkit;
+using namespace conkit::identity;
 
 namespace {
 

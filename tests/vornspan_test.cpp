@@ -180,7 +180,7 @@ TEST(Vornspan, VanishedFileIsARuntimeError) {
   // The name is accepted, then the file goes before the report opens it.
   s.keys(Ret);
   int code = s.run([&] {
-    conkit::start_screen(s.con, conkit::vornspan);
+    conkit::start_screen(s.con, conkit::identity::vornspan);
     fs::remove(t.dir / "IN.TXT");
     vornspan::page_length_report(s.con, (t.dir / "in.txt").string());
   });
