@@ -89,14 +89,19 @@ Text to_upper_ascii(std::string_view text) {
   return t;
 }
 
-Text expand_file_name(std::string_view name) {
+namespace {
+
+// The full path of a name; in capitals for the programs to show, or in the case
+// given, which is the case a new file gets.
+Text expand(std::string_view name, bool capitals) {
+  auto finish = [capitals](const Text& t) { return capitals ? to_upper_ascii(t) : t; };
   char drive = dos_drive;
   if (has_drive(name)) {
     drive = to_upper_ascii(name.substr(0, 1))[0];
     name.remove_prefix(2);
   }
   std::string path(name);
-  if (path.empty()) return to_upper_ascii(current_directory_of(drive));  // a bare drive
+  if (path.empty()) return finish(current_directory_of(drive));  // a bare drive
   if (path[0] != '\\') path = current_directory_of(drive).substr(2) + "\\" + path;
 
   std::vector<std::string> parts;
@@ -116,8 +121,12 @@ Text expand_file_name(std::string_view name) {
   for (const auto& p : parts) append(full, "\\" + p);
   // A name given with a closing backslash keeps it: it names a directory.
   if (parts.empty() || path.back() == '\\') append(full, '\\');
-  return to_upper_ascii(full);
+  return finish(full);
 }
+
+}  // namespace
+
+Text expand_file_name(std::string_view name) { return expand(name, true); }
 
 std::optional<std::string> host_path(std::string_view name) {
   if (is_device_name(name)) {
@@ -125,7 +134,7 @@ std::optional<std::string> host_path(std::string_view name) {
     if (d && d->kind == DeviceKind::linux_device) return d->linux_path;
     return std::nullopt;
   }
-  return linux_path(expand_file_name(name));
+  return linux_path(expand(name, false));
 }
 
 bool file_exists(std::string_view name) {

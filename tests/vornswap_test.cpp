@@ -1,0 +1,317 @@
+// VORNSWAP: the character rules for every code, and whole passes on real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "conkit/interpreter.h"
+#include "support/script.h"
+#include "translate/letters.h"
+#include "translate/rules.h"
+#include "translate/swap.h"
+
+using namespace testing_kit;
+using namespace vornswap;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- The character rules ----
+
+std::string symbol(int c) { return "<#" + std::to_string(c) + ">"; }
+
+TEST(TranslateChar, EveryCodeInEveryOptionCombination) {
+  const std::string eight = "\x86\x84\x94\x8F\x8E\x99", seven = "}{|][\\";
+  for (int direction : {0, 1, 2, 7})
+    for (int flags = 0; flags < 8; ++flags)
+      for (int blanks : {0, 3, 20}) {
+        TranslationOptions o{direction, bool(flags & 1), bool(flags & 2), blanks, bool(flags & 4)};
+        SCOPED_TRACE(testing::Message() << "direction " << direction << " flags " << flags
+                                        << " blanks " << blanks);
+        for (int c = 0; c < 256; ++c) {
+          std::string expected;
+          bool ends = false;
+          auto e8 = eight.find(char(c)), e7 = seven.find(char(c));
+          if (c == 9) expected = o.tabs_to_blanks ? std::string(std::size_t(blanks), ' ') : "\t";
+          else if (c == 12) expected = o.formfeed_to_blank_lines ? "\r\n\r\n\r\n\r\n" : "\f";
+          else if (c == 26) ends = !o.read_beyond_end_mark, expected = ends ? "" : symbol(26);
+          else if (c == 10 || c == 13) expected = std::string(1, char(c));
+          else if (e8 != std::string::npos) expected = std::string(1, direction == 1 ? seven[e8] : char(c));
+          else if (e7 != std::string::npos) expected = std::string(1, direction == 2 ? eight[e7] : char(c));
+          else if (c < 32 || c >= 128) expected = symbol(c);
+          else expected = std::string(1, char(c));
+          TranslatedChar t = translate_char(std::uint8_t(c), o);
+          ASSERT_EQ(t.text(), expected) << "code " << c;
+          ASSERT_EQ(t.ends, ends) << "code " << c;
+        }
+      }
+}
+
+TEST(TranslateChar, SymbolLengthsAndMap) {
+  TranslationOptions o;
+  EXPECT_EQ(translate_char(0, o).length, 4);
+  EXPECT_EQ(translate_char(11, o).length, 5);
+  EXPECT_EQ(translate_char(127, o).text(), "\x7f");
+  EXPECT_EQ(translate_char(128, o).text(), "<#128>");
+  EXPECT_EQ(translate_char(255, o).length, 6);
+  EXPECT_EQ(scandinavian_map('}', to_eight_bit), 0x86);
+  EXPECT_EQ(scandinavian_map(0x99, to_seven_bit), '\\');
+  EXPECT_EQ(scandinavian_map(0x99, to_eight_bit), 0x99);
+  EXPECT_EQ(scandinavian_map('a', to_seven_bit), 'a');
+}
+
+// ---- Whole passes ----
+
+// A temporary working directory.
+struct TempCwd {
+  fs::path dir, old;
+  TempCwd() {
+    char tmpl[] = "/tmp/vXXXXXX";
+    dir = mkdtemp(tmpl);
+    old = fs::current_path();
+    fs::current_path(dir);
+  }
+  ~TempCwd() {
+    fs::current_path(old);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::string dos(const std::string& name) const {  // the accepted name of a file here
+    std::string d = "c:" + dir.string() + "\\" + name;
+    for (char& c : d) c = c == '/' ? '\\' : char(std::tolower(c));
+    return d;
+  }
+};
+
+// The answers of one pass after the two names: direction, FF, tabs, ^Z, [blanks].
+struct Pass {
+  std::string direction = "", formfeed = "", tabs = "", beyond = "", blanks = "";
+};
+
+struct SwapRun {
+  int code;
+  std::string transcript;
+  long bells;
+  Session* session;
+};
+
+// Runs VORNSWAP in teletype mode with the given arguments and typed lines.
+int run_swap(Session& s, std::vector<std::string> args, const std::vector<std::string>& lines) {
+  for (const auto& l : lines) s.keys(l, Ret);
+  return s.run([&] { vornswap::main_block(s.con, args); });
+}
+
+std::vector<std::string> pass_lines(const Pass& p) {
+  std::vector<std::string> l{"", "", p.direction, p.formfeed, p.tabs, p.beyond};
+  if (!p.blanks.empty()) l.push_back(p.blanks);
+  l.push_back("n");  // AGAIN
+  return l;
+}
+
+TEST(VornswapPass, DirectionsOnTheExampleBytes) {
+  const std::string input("A\x86}\xc8\0", 5);
+  struct Case {
+    std::string direction, output;
+    int count;
+  };
+  const Case cases[] = {{"1", "A}}<#200><#0>", 13},
+                        {"2", "A\x86\x86<#200><#0>", 13},
+                        {"0", "A\x86}<#200><#0>", 13},
+                        {"", "A}}<#200><#0>", 13}};  // Return takes direction 1
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.direction);
+    TempCwd t;
+    t.write("IN.TXT", input);
+    Session s(true);
+    EXPECT_EQ(run_swap(s, {"in.txt", "out.txt"}, pass_lines({c.direction})), 0);
+    EXPECT_EQ(t.read("out.txt"), c.output);
+    std::string out = s.platform.out;
+    EXPECT_NE(out.find("Wait \nFILE " + t.dos("out.txt") + " READY \nCONTAINS " +
+                       std::to_string(c.count) + " CHARACTERS\nAGAIN (from beginning) (N,y)? n\n"),
+              std::string::npos)
+        << out;
+  }
+}
+
+TEST(VornswapPass, OptionsChangeTheOutput) {
+  struct Case {
+    const char* name;
+    std::string input;
+    Pass pass;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"Ctrl-Z ends", "a\x1a" "b", {"0"}, "a"},
+      {"read beyond Ctrl-Z", "a\x1a" "b", {"0", "", "", "y"}, "a<#26>b"},
+      {"formfeed to blank lines", "a\x0c" "b", {"0", "y"}, "a\r\n\r\n\r\n\r\nb"},
+      {"tabs to no blanks", "a\tb", {"0", "", "y", "", "0"}, "ab"},
+      {"tabs to three blanks", "\t\r\n", {"0", "", "y", "", "3"}, "   \r\n"},
+      {"tabs kept", "\t", {"0", "", "n", ""}, "\t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempCwd t;
+    t.write("IN.TXT", c.input);
+    Session s(true);
+    EXPECT_EQ(run_swap(s, {"/q", "in.txt", "out.txt", "extra"}, pass_lines(c.pass)), 0);
+    EXPECT_EQ(t.read("out.txt"), c.output);
+    bool asked = s.platform.out.find("HOW MANY BLANKS PER TAB              (RETURN=1)? ") !=
+                 std::string::npos;
+    EXPECT_EQ(asked, c.pass.tabs == "y");
+  }
+}
+
+TEST(VornswapPass, ProgressMarksEveryThousandCharactersRead) {
+  TempCwd t;
+  t.write("IN.TXT", std::string(2500, 'x') + std::string(600, '\x01'));
+  Session s(true);
+  run_swap(s, {"in.txt", "out.txt"}, pass_lines({"0"}));
+  // Marks at the 1000th and 2000th byte read; the symbols (4 characters each) count
+  // the characters they add: the 3rd mark comes 126 symbols into them, the 4th 249 later.
+  EXPECT_NE(s.platform.out.find("Wait 1 2 3 4 \n"), std::string::npos) << s.platform.out;
+  EXPECT_EQ(t.read("out.txt").size(), 2500u + 600 * 4);
+}
+
+TEST(VornswapPass, DirectionOutsideTheMenuBeepsAndAsksAgain) {
+  TempCwd t;
+  t.write("IN.TXT", "}");
+  Session s(true);
+  run_swap(s, {"in.txt", "out.txt"}, {"", "", "3", "2", "", "", "", "n"});
+  EXPECT_EQ(t.read("out.txt"), "\x86");
+  const std::string menu = "Scandinavian conversion alternatives\n";
+  std::string out = s.platform.out;
+  auto first = out.find(menu);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(out.find("CHOOSE DIRECTION (RETURN=1)? 3\n\a" + menu), std::string::npos);
+}
+
+TEST(VornswapPass, ConsoleOutputIsDrawnOnTheScreen) {
+  TempCwd t;
+  t.write("IN.TXT", "k\x84rl\r\nab\x01");
+  Session s;
+  EXPECT_EQ(run_swap(s, {"in.txt", "con"}, pass_lines({"1"})), 0);
+  std::vector<std::string> rows = s.rows(6, 24);
+  auto at = std::find(rows.begin(), rows.end(), "READ BEYOND ASCII 26                      (N,y)?");
+  ASSERT_NE(at, rows.end());
+  EXPECT_EQ(*(at + 1), "k{rl");
+  EXPECT_EQ(*(at + 2), "ab<#1>");
+  EXPECT_EQ(*(at + 3), "AGAIN (from beginning) (N,y)? n");  // no Wait, no report
+}
+
+TEST(VornswapPass, PrinterOutputHasMarksButNoReport) {
+  TempCwd t;
+  t.write("IN.TXT", "\x94");
+  setenv("VORN_LPT1", (t.dir / "printed").c_str(), 1);
+  Session s(true);
+  run_swap(s, {"in.txt", "PRN"}, pass_lines({"1"}));
+  unsetenv("VORN_LPT1");
+  EXPECT_EQ(t.read("printed"), "|");
+  EXPECT_NE(s.platform.out.find("Wait \nAGAIN"), std::string::npos);
+}
+
+TEST(VornswapPass, FailedWritesEndTheProgram) {
+  TempCwd t;
+  t.write("IN.TXT", std::string(200000, 'x'));
+  fs::create_symlink("/dev/full", t.dir / "FULL.TXT");
+  {
+    SCOPED_TRACE("a device that is full");
+    Session s(true);
+    EXPECT_EQ(run_swap(s, {"in.txt", "full.txt"}, {"", "", "y", "", "", "", ""}), 0);
+    std::string out = s.platform.out;
+    EXPECT_NE(out.find("FILE " + t.dos("full.txt") + " ALREADY EXISTS\nOVERWRITE (N,y)? y\n"),
+              std::string::npos);
+    EXPECT_NE(out.find(" Device " + t.dos("full.txt") + " is not ready, bye\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("AGAIN"), std::string::npos);
+    EXPECT_EQ(out.find(" READY "), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("a printer that is full");
+    setenv("VORN_LPT1", "/dev/full", 1);
+    Session s(true);
+    EXPECT_EQ(run_swap(s, {"in.txt", "prn"}, pass_lines({""})), 0);
+    unsetenv("VORN_LPT1");
+    EXPECT_NE(s.platform.out.find("Wait Printer off line, bye\a\a\a\n"), std::string::npos)
+        << s.platform.out;
+  }
+}
+
+TEST(VornswapPass, SmallOutputToAFullDeviceFailsToClose) {
+  TempCwd t;
+  t.write("IN.TXT", "abc");
+  fs::create_symlink("/dev/full", t.dir / "FULL.TXT");
+  Session s(true);
+  EXPECT_EQ(run_swap(s, {"in.txt", "full.txt"}, {"", "", "y", "", "", "", ""}), 0);
+  EXPECT_NE(s.platform.out.find("Wait \nFAILED TO CLOSE " + t.dos("full.txt") +
+                                " PROPERLY\nDISK FULL(?), FILE MAY BE TRUNCATED\n"),
+            std::string::npos)
+      << s.platform.out;
+}
+
+TEST(VornswapPass, OutputThatCannotBeCreated) {
+  TempCwd t;
+  t.write("IN.TXT", "abc");
+  fs::create_directory(t.dir / "SUB");
+  Session s(true);
+  EXPECT_EQ(run_swap(s, {"in.txt", "sub"}, {"", "", "", "", "", ""}), 0);
+  EXPECT_NE(s.platform.out.find("READ BEYOND ASCII 26                      (N,y)? \nFILE ACCESS TO " +
+                                t.dos("sub") + " DENIED\nFILE IS READ-ONLY OR DISK IS FULL\n"),
+            std::string::npos)
+      << s.platform.out;
+  EXPECT_EQ(s.platform.out.find("Wait"), std::string::npos);
+}
+
+TEST(VornswapPass, VanishedInputIsExplained) {
+  TempCwd t;
+  t.write("IN.TXT", "abc");
+  Session s(true);
+  s.keys(Ret);
+  int code = s.run([&] {
+    conkit::install_error_interpreter(s.con);
+    Swap swap{s.con, 0, {}, {}};
+    fs::remove(t.dir / "IN.TXT");
+    translate_file(swap, t.dos("in.txt"), t.dos("out.txt"), {});
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(s.platform.out.find("A runtime error number 2 has occurred\nInterpretation: File not found\n"),
+            std::string::npos)
+      << s.platform.out;
+  EXPECT_FALSE(fs::exists(t.dir / "out.txt"));
+}
+
+TEST(VornswapPass, HelpIsWrittenWithoutTheScreen) {
+  Session s(true);
+  EXPECT_EQ(run_swap(s, {"/x", "?"}, {}), 0);
+  std::string out = s.platform.out;
+  EXPECT_EQ(s.platform.screens_begun, 0);
+  EXPECT_EQ(out.rfind("\nVORN SWAPper, VORN text tools, (Ver. 2.3) 29-May-93\n", 0), 0u);
+  EXPECT_NE(out.find("\nUsage: VORNSWAP [inputFile] [outputFile]\n   or: VORNSWAP ?\n\n"
+                     "Converts Scandinavian characters of a text file.\n"
+                     "The conversion is optionally from \xc3\xa5\xc3\xa4\xc3\xb6\xc3\x85\xc3\x84"
+                     "\xc3\x96 to }{|][\\, vice versa, or none.\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("\nOutput can be directed to the screen by giving CON as the output file.\n"),
+            std::string::npos);
+}
+
+TEST(VornswapPass, InputIsNeverChanged) {
+  TempCwd t;
+  t.write("IN.TXT", "\x86\x84\x94");
+  fs::create_symlink(t.dir / "IN.TXT", t.dir / "LINK.TXT");
+  Session s(true);
+  run_swap(s, {"in.txt", "link.txt"}, {"", "", ""});  // refused as the same file
+  EXPECT_NE(s.platform.out.find("DUPLICATE NAME " + t.dos("link.txt")), std::string::npos);
+  EXPECT_EQ(t.read("IN.TXT"), "\x86\x84\x94");
+}
+
+}  // namespace
