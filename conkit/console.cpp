@@ -60,8 +60,10 @@ void Console::write(std::string_view s) {
 }
 
 void Console::writeln(std::string_view s) {
-  write(s);
-  write("\r\n");
+  if (!on_screen_) return write(s), write("\r\n");
+  screen_.write(s);
+  screen_.write("\r\n");
+  after_write(s.size() + 2);
 }
 
 void Console::put(std::uint8_t c) { write(std::string_view(reinterpret_cast<char*>(&c), 1)); }

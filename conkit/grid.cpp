@@ -12,12 +12,20 @@ Grid::Grid() {
 }
 
 void Grid::fill(int x1, int y1, int x2, int y2, std::uint8_t attr) {
-  for (int y = y1; y <= y2; ++y) std::fill(&at(x1, y), &at(x2, y) + 1, Cell{' ', attr});
+  // Every scrolled line clears a row: copying a ready row of blanks is cheaper
+  // than building the blank cell by cell.
+  if (attr != blank_attr_) {
+    blank_.fill(Cell{' ', attr});
+    blank_attr_ = attr;
+  }
+  for (int y = y1; y <= y2; ++y) std::copy(&blank_[x1], &blank_[x2] + 1, &at(x1, y));
 }
 
 void Grid::scroll_up(int x1, int y1, int x2, int y2, std::uint8_t attr) {
   if (x1 == 0 && x2 == screen_cols - 1) {
-    std::rotate(index_.begin() + y1, index_.begin() + y1 + 1, index_.begin() + y2 + 1);
+    std::uint8_t top = index_[y1];
+    for (int y = y1; y < y2; ++y) index_[y] = index_[y + 1];
+    index_[y2] = top;
   } else {
     for (int y = y1; y < y2; ++y) std::copy(&at(x1, y + 1), &at(x2, y + 1) + 1, &at(x1, y));
   }

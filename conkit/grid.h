@@ -45,6 +45,8 @@ class Grid {
  private:
   std::array<Row, screen_rows> rows_;
   std::array<std::uint8_t, screen_rows> index_;
+  Row blank_;  // a row of blanks in blank_attr_, copied where rows are cleared
+  std::uint8_t blank_attr_ = 0xFF;
 };
 
 }  // namespace conkit

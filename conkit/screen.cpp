@@ -2,6 +2,7 @@
 #include "conkit/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "conkit/cp437.h"
 
@@ -11,6 +12,44 @@ namespace {
 
 // The codes that move the cursor or ring instead of being drawn.
 constexpr bool is_control(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
+// Text is scanned eight bytes at a time: most of what the programs write is plain
+// ASCII, and a long file echoed to the screen is written a line at a time.
+constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+
+std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+// Non-zero when a byte of x is below n (n at most 128).
+constexpr std::uint64_t any_below(std::uint64_t x, std::uint64_t n) {
+  return (x - ones * n) & ~x & highs;
+}
+// Non-zero when a byte of x is above n (n at most 127).
+constexpr std::uint64_t any_above(std::uint64_t x, std::uint64_t n) {
+  return ((x + ones * (127 - n)) | x) & highs;
+}
+
+// The length of the run of drawn characters at the start of s[0..n).
+std::size_t drawn_run(const std::uint8_t* s, std::size_t n) {
+  std::size_t j = 0;
+  while (j + 8 <= n && !any_below(load8(s + j), 14)) j += 8;
+  while (j < n && !is_control(s[j])) ++j;
+  return j;
+}
+
+// The length of the run of printable ASCII (32 to 126) at the start of s[0..n).
+std::size_t ascii_run(const std::uint8_t* s, std::size_t n) {
+  std::size_t j = 0;
+  while (j + 8 <= n) {
+    std::uint64_t x = load8(s + j);
+    if (any_below(x, 32) | any_above(x, 126)) break;
+    j += 8;
+  }
+  while (j < n && s[j] >= 32 && s[j] < 127) ++j;
+  return j;
+}
 
 }  // namespace
 
@@ -41,22 +80,40 @@ void Screen::write(std::string_view text) {
   auto s = reinterpret_cast<const std::uint8_t*>(text.data());
   std::size_t n = text.size(), i = 0;
   while (i < n) {
+    if (s[i] == 13 && i + 1 < n && s[i + 1] == 10) {  // the line end, CR LF
+      control(13), control(10);
+      i += 2;
+      continue;
+    }
     if (is_control(s[i])) {
       control(s[i++]);
       continue;
     }
-    // A run of drawn characters up to the window's right edge.
-    std::size_t room = std::size_t(window_width() - cx_ + 1), j = i;
-    while (j < n && j - i < room && !is_control(s[j])) ++j;
-    draw_run(s + i, int(j - i));
-    i = j;
+    // A run of drawn characters up to the window's right edge: plain ASCII, which the
+    // transcript takes as it is, or any other.
+    std::size_t room = std::min(std::size_t(window_width() - cx_ + 1), n - i);
+    std::size_t len = ascii_run(s + i, room);
+    if (len > 0) {
+      draw_run(s + i, int(len), true);
+    } else {
+      len = drawn_run(s + i, room);
+      draw_run(s + i, int(len), false);
+    }
+    i += len;
   }
 }
 
-void Screen::draw_run(const std::uint8_t* s, int n) {
+void Screen::draw_run(const std::uint8_t* s, int n, bool ascii) {
   auto& row = grid_.row(y1_ + cy_ - 2);
   for (int k = 0, x = x1_ + cx_ - 2; k < n; ++k, ++x) row[x] = Cell{s[k], attr_};
-  if (tracing()) trace_glyphs(s, n);
+  if (tracing()) {
+    if (!ascii) {
+      trace_glyphs(s, n);
+    } else if (n > 0) {
+      transcript_->append(reinterpret_cast<const char*>(s), std::size_t(n));
+      line_open_ = true;
+    }
+  }
   cx_ += n;
   if (cx_ > window_width()) {
     // The last column was written: the cursor moves to the start of the next row,
@@ -101,8 +158,7 @@ void Screen::trace_glyphs(const std::uint8_t* s, int n) {
   if (n > 0) line_open_ = true;
   int k = 0;
   while (k < n) {
-    int j = k;
-    while (j < n && s[j] >= 32 && s[j] < 127) ++j;  // ASCII is its own UTF-8
+    int j = k + int(ascii_run(s + k, std::size_t(n - k)));  // ASCII is its own UTF-8
     transcript_->append(reinterpret_cast<const char*>(s + k), std::size_t(j - k));
     for (k = j; k < n && !(s[k] >= 32 && s[k] < 127); ++k) transcript_->append(cp437::glyph_utf8(s[k]));
   }

@@ -81,7 +81,7 @@ class Screen {
  private:
   void control(std::uint8_t c);
   void line_feed();
-  void draw_run(const std::uint8_t* s, int n);
+  void draw_run(const std::uint8_t* s, int n, bool ascii);
   void trace(std::string_view utf8);
   void trace_glyphs(const std::uint8_t* s, int n);
   bool tracing() const { return transcript_ != nullptr && !held_; }
