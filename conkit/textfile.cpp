@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "conkit/dosfs.h"
 #include "conkit/ending.h"
@@ -90,6 +91,7 @@ bool InputFile::fill(CallSite where) {
   }
   pos_ = buffer_.data();
   end_ = pos_ + got;
+  ++fills_;
   return true;
 }
 
@@ -97,35 +99,49 @@ bool TextReader::at_end(CallSite where) {
   return !fill(where) || *pos_ == ctrl_z;
 }
 
-Text TextReader::read_line(CallSite where) {
-  Text line;
+std::string_view TextReader::read_line_view(CallSite where) {
+  scratch_.clear();
   std::int64_t length = 0;  // the whole line so far, kept or skipped
   bool last_was_cr = false;
 
   while (fill(where)) {
-    const char* stop = pos_;
-    while (stop < end_ && *stop != '\n' && *stop != ctrl_z) ++stop;
-
+    // The first Ctrl-Z of the buffer is found once per buffer, not once per line.
+    if (ctrl_z_fill_ != fills_) {
+      auto z = static_cast<const char*>(std::memchr(pos_, ctrl_z, std::size_t(end_ - pos_)));
+      ctrl_z_ = z ? z : end_;
+      ctrl_z_fill_ = fills_;
+    }
+    auto nl = static_cast<const char*>(std::memchr(pos_, '\n', std::size_t(ctrl_z_ - pos_)));
+    const char* stop = nl ? nl : ctrl_z_;
     auto run = std::size_t(stop - pos_);
-    if (line.size() < max_text) line.append(pos_, std::min(run, max_text - line.size()));
+
+    if (length == 0 && stop < end_) {
+      // The whole line is in the buffer: it is read where it stands.
+      std::string_view line(pos_, std::min(run, max_text));
+      if (run > 0 && run <= max_text && stop[-1] == '\r') line.remove_suffix(1);
+      pos_ = nl ? stop + 1 : stop;  // a Ctrl-Z stays unread: every later read sees the end
+      return line;
+    }
+
+    if (scratch_.size() < max_text) scratch_.append(pos_, std::min(run, max_text - scratch_.size()));
     if (run > 0) {
       last_was_cr = stop[-1] == '\r';
       length += std::int64_t(run);
     }
     pos_ = stop;
     if (stop == end_) continue;
-
-    // A Ctrl-Z stays unread, so that every later read sees the end of the file.
-    if (*stop == '\n') {
+    if (nl) {
       ++pos_;
       // The carriage return is dropped only if it was kept, that is if the whole
       // line fitted.
-      if (last_was_cr && std::int64_t(line.size()) == length) line.pop_back();
+      if (last_was_cr && std::int64_t(scratch_.size()) == length) scratch_.pop_back();
     }
     break;
   }
-  return line;
+  return scratch_;
 }
+
+Text TextReader::read_line(CallSite where) { return Text(read_line_view(where)); }
 
 bool ByteReader::at_end(CallSite where) {
   return !fill(where);

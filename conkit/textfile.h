@@ -60,6 +60,7 @@ class InputFile {
 
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
+  std::uint64_t fills_ = 0;  // buffers read so far
 
  private:
   int fail(int code, CallSite where);
@@ -82,6 +83,14 @@ class TextReader : public InputFile {
   // The next line without its line end, cut to 255 characters (the rest of the line
   // is skipped); an empty text at the end.
   Text read_line(CallSite where = CallSite::current());
+
+  // The same line without a copy: valid until the next read.
+  std::string_view read_line_view(CallSite where = CallSite::current());
+
+ private:
+  const char* ctrl_z_ = nullptr;  // the buffer's first Ctrl-Z at or after pos_, or end_
+  std::uint64_t ctrl_z_fill_ = 0;
+  Text scratch_;  // a line that crosses the end of the buffer
 };
 
 // Reads a file byte by byte up to its physical end (Ctrl-Z is an ordinary byte).

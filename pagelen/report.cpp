@@ -28,8 +28,15 @@ void close_page(Console& con, Counters& c, std::int64_t closing_line) {
 }  // namespace
 
 bool is_page_marker(std::string_view line) {
-  Text low = to_lower_ascii(line);  // the first 255 characters
-  return low.find('\f') != Text::npos || low.find(".page") != Text::npos;
+  line = line.substr(0, max_text);
+  if (line.find('\f') != std::string_view::npos) return true;
+  for (std::size_t dot = line.find('.'); dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
+    std::string_view word = line.substr(dot + 1, 4);
+    if (word.size() == 4 && (word[0] | 0x20) == 'p' && (word[1] | 0x20) == 'a' &&
+        (word[2] | 0x20) == 'g' && (word[3] | 0x20) == 'e')
+      return true;
+  }
+  return false;
 }
 
 void write_report_header(Console& con) {
@@ -78,7 +85,7 @@ void page_length_report(Console& con, std::string_view name) {
   Counters c;
   write_report_header(con);
   while (!in.at_end()) {
-    Text line = in.read_line();
+    std::string_view line = in.read_line_view();
     ++c.line_count;
     if (is_page_marker(line)) {
       if (c.line_count > 1) {

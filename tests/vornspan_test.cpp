@@ -191,3 +191,21 @@ TEST(Vornspan, VanishedFileIsARuntimeError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Vornspan, PageMarkerRule) {
+  const std::pair<std::string, bool> cases[] = {
+      {"\x0c", true},          {"text\x0cmore", true},  {".PAGE", true},     {"a ..pAgE b", true},
+      {".pag", false},         {".pages", true},        {"page", false},     {"", false},
+      {". page", false},       {".p\x80ge", false},      {"x.Pag", false},    {".PAGF", false},
+      {std::string(250, ' ') + ".page", true},   {std::string(251, ' ') + ".page", false},
+      {std::string(250, ' ') + ".pag", false},   {std::string(300, 'a') + "\x0c", false},
+  };
+  for (const auto& [line, marker] : cases) {
+    SCOPED_TRACE(line.substr(0, 20));
+    EXPECT_EQ(vornspan::is_page_marker(line), marker);
+  }
+}
+
+}  // namespace
