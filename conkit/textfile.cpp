@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "conkit/dosfs.h"
 #include "conkit/ending.h"
@@ -99,6 +102,35 @@ bool TextReader::at_end(CallSite where) {
   return !fill(where) || *pos_ == ctrl_z;
 }
 
+namespace {
+
+// The first line feed in [p, end), or end; notes whether a formfeed or a dot stands
+// among the first 255 characters before it. Sixteen bytes at a time: this is the
+// inner loop of every program that reads a large file line by line.
+const char* find_line_end(const char* p, const char* end, bool& formfeed_or_dot) {
+  const char* start = p;
+  const char* kept_end = std::min(end, start + max_text);
+  formfeed_or_dot = false;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n'), ff = _mm_set1_epi8('\f'), dot = _mm_set1_epi8('.');
+  for (; p + 16 <= end; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned nl = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+    unsigned sp = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, ff), _mm_cmpeq_epi8(x, dot))));
+    if (nl != 0) sp &= (1u << __builtin_ctz(nl)) - 1;  // only what stands before the line feed
+    if (sp != 0 && p + __builtin_ctz(sp) < kept_end) formfeed_or_dot = true;
+    if (nl != 0) return p + __builtin_ctz(nl);
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\n') return p;
+    if ((*p == '\f' || *p == '.') && p < kept_end) formfeed_or_dot = true;
+  }
+  return end;
+}
+
+}  // namespace
+
 std::string_view TextReader::read_line_view(CallSite where) {
   scratch_.clear();
   std::int64_t length = 0;  // the whole line so far, kept or skipped
@@ -111,11 +143,13 @@ std::string_view TextReader::read_line_view(CallSite where) {
       ctrl_z_ = z ? z : end_;
       ctrl_z_fill_ = fills_;
     }
-    auto nl = static_cast<const char*>(std::memchr(pos_, '\n', std::size_t(ctrl_z_ - pos_)));
-    const char* stop = nl ? nl : ctrl_z_;
+    bool noted = false;
+    const char* stop = find_line_end(pos_, ctrl_z_, noted);
+    const char* nl = stop < ctrl_z_ ? stop : nullptr;
     auto run = std::size_t(stop - pos_);
 
     if (length == 0 && stop < end_) {
+      formfeed_or_dot_ = noted;
       // The whole line is in the buffer: it is read where it stands.
       std::string_view line(pos_, std::min(run, max_text));
       if (run > 0 && run <= max_text && stop[-1] == '\r') line.remove_suffix(1);
@@ -138,6 +172,7 @@ std::string_view TextReader::read_line_view(CallSite where) {
     }
     break;
   }
+  formfeed_or_dot_ = scratch_.find_first_of("\f.") != Text::npos;
   return scratch_;
 }
 

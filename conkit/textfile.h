@@ -87,7 +87,12 @@ class TextReader : public InputFile {
   // The same line without a copy: valid until the next read.
   std::string_view read_line_view(CallSite where = CallSite::current());
 
+  // Whether the line last read holds a formfeed or a dot: a line without either
+  // cannot mark a page, and most lines are told so without looking at them again.
+  bool line_has_formfeed_or_dot() const { return formfeed_or_dot_; }
+
  private:
+  bool formfeed_or_dot_ = false;
   const char* ctrl_z_ = nullptr;  // the buffer's first Ctrl-Z at or after pos_, or end_
   std::uint64_t ctrl_z_fill_ = 0;
   Text scratch_;  // a line that crosses the end of the buffer

@@ -87,7 +87,7 @@ void page_length_report(Console& con, std::string_view name) {
   while (!in.at_end()) {
     std::string_view line = in.read_line_view();
     ++c.line_count;
-    if (is_page_marker(line)) {
+    if (in.line_has_formfeed_or_dot() && is_page_marker(line)) {
       if (c.line_count > 1) {
         close_page(con, c, c.line_count);
         if (c.stop) break;
