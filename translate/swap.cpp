@@ -1,12 +1,13 @@
 // VORNSWAP's dialogue and pass: command line, help, options, the translation with
 // its progress marks, and the write failures that end the program.
 //
-// The input is read a buffer at a time, and the output collected in a buffer of
-// its own, but every byte goes through the same rule and counts as one read: the
-// progress marks come where a byte-at-a-time reading puts them.
+// The input is read a buffer at a time and runs of codes that stand for themselves
+// are copied whole, but every byte counts as one read: the progress marks come
+// where a byte-at-a-time reading puts them.
 #include "translate/swap.h"
 
-#include <utility>
+#include <algorithm>
+#include <array>
 
 #include "conkit/filenames.h"
 #include "conkit/interpreter.h"
@@ -21,6 +22,9 @@ namespace vornswap {
 using namespace conkit;
 
 namespace {
+
+// Translated text goes out in pieces of up to this many characters.
+constexpr std::size_t out_piece = 64 * 1024;
 
 void write_help(Console& con) {
   con.writeln();
@@ -93,9 +97,6 @@ class Output {
   PrinterPort printer_;
 };
 
-// The translated text is collected here and written in large pieces.
-constexpr std::size_t out_piece = 64 * 1024;
-
 }  // namespace
 
 int ask_conversion_direction(Swap& swap) {
@@ -143,31 +144,51 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
   if (marks) con.write("Wait ");
 
   const TranslationTable table = translation_table(options);
+  // Codes that become one character (themselves or a converted letter) go through
+  // a plain byte map in runs; only the others need their whole rule.
+  std::array<char, 256> single{};
+  std::array<bool, 256> is_single{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    is_single[c] = table[c].length == 1;
+    single[c] = table[c].bytes[0];
+  }
+
   std::int64_t count = 0;
-  int progress = 0, mark = 0;
-  std::string piece;
-  piece.reserve(out_piece + 32);
+  int progress = 0, mark = 0;  // characters since the last mark, marks written
+  std::string piece(out_piece, '\0');
   bool ended = false;
   for (auto bytes = in.read_some(); !bytes.empty() && !ended; bytes = in.read_some()) {
-    for (char b : bytes) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+      // A run of single characters that brings no mark: each adds one to the progress.
+      std::size_t room = std::min(std::size_t(end - p), out_piece);
+      if (marks) room = std::min(room, progress >= 999 ? std::size_t(0) : std::size_t(999 - progress));
+      std::size_t run = 0;
+      for (unsigned char b; run < room && is_single[b = static_cast<unsigned char>(p[run])]; ++run)
+        piece[run] = single[b];
+      if (run > 0) {
+        out.write(std::string_view(piece.data(), run));
+        count += std::int64_t(run);
+        progress += int(run);
+        p += run;
+        continue;
+      }
+      // One code the whole way: the progress mark first, then its text.
       if (++progress > 999 && marks) {
-        out.write(std::exchange(piece, std::string()));  // the marks follow the output
-        piece.reserve(out_piece + 32);
         con.write(cat({decimal(++mark), " "}));
         progress = 0;
       }
-      const TranslatedChar& t = table[static_cast<unsigned char>(b)];
+      const TranslatedChar& t = table[static_cast<unsigned char>(*p++)];
       if (t.ends) {
         ended = true;
         break;
       }
-      piece.append(t.bytes.data(), t.length);
+      out.write(t.text());
       count += t.length;
       progress += t.length - 1;
-      if (piece.size() >= out_piece) out.write(std::exchange(piece, std::string()));
     }
   }
-  out.write(piece);
 
   if (out.screen()) con.writeln();
   in.close();
