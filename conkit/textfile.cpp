@@ -102,34 +102,48 @@ bool TextReader::at_end(CallSite where) {
   return !fill(where) || *pos_ == ctrl_z;
 }
 
-namespace {
-
-// The first line feed in [p, end), or end; notes whether a formfeed or a dot stands
-// among the first 255 characters before it. Sixteen bytes at a time: this is the
-// inner loop of every program that reads a large file line by line.
-const char* find_line_end(const char* p, const char* end, bool& formfeed_or_dot) {
-  const char* start = p;
-  const char* kept_end = std::min(end, start + max_text);
-  formfeed_or_dot = false;
+// Line ends, formfeeds and dots are found through bit masks of 64-byte blocks of the
+// buffer, made sixteen bytes at a time and kept from one line to the next: this is
+// the inner loop of every program that reads a large file line by line.
+void TextReader::load_block(const char* b) {
+  block_ = b;
+  block_fill_ = fills_;
+  lf_bits_ = special_bits_ = 0;
+  std::size_t n = std::min<std::size_t>(64, std::size_t(end_ - b));
+  std::size_t i = 0;
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n'), ff = _mm_set1_epi8('\f'), dot = _mm_set1_epi8('.');
-  for (; p + 16 <= end; p += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned nl = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
-    unsigned sp = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, ff), _mm_cmpeq_epi8(x, dot))));
-    if (nl != 0) sp &= (1u << __builtin_ctz(nl)) - 1;  // only what stands before the line feed
-    if (sp != 0 && p + __builtin_ctz(sp) < kept_end) formfeed_or_dot = true;
-    if (nl != 0) return p + __builtin_ctz(nl);
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    auto lfs = std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf))));
+    auto sps = std::uint64_t(unsigned(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, ff), _mm_cmpeq_epi8(x, dot)))));
+    lf_bits_ |= lfs << i;
+    special_bits_ |= sps << i;
   }
 #endif
-  for (; p < end; ++p) {
-    if (*p == '\n') return p;
-    if ((*p == '\f' || *p == '.') && p < kept_end) formfeed_or_dot = true;
+  for (; i < n; ++i) {
+    if (b[i] == '\n') lf_bits_ |= std::uint64_t(1) << i;
+    if (b[i] == '\f' || b[i] == '.') special_bits_ |= std::uint64_t(1) << i;
   }
-  return end;
 }
 
-}  // namespace
+const char* TextReader::find_line_end(const char* p, const char* limit, bool& formfeed_or_dot) {
+  const char* kept_end = p + max_text;
+  formfeed_or_dot = false;
+  if (block_fill_ != fills_ || p < block_ || p >= block_ + 64) load_block(p);
+  for (;;) {
+    auto off = unsigned(p - block_);
+    std::uint64_t live = ~std::uint64_t(0) << off;  // what stands at p or after it
+    std::uint64_t lfs = lf_bits_ & live, sps = special_bits_ & live;
+    if (lfs != 0) sps &= (std::uint64_t(1) << __builtin_ctzll(lfs)) - 1;
+    if (sps != 0 && block_ + __builtin_ctzll(sps) < kept_end) formfeed_or_dot = true;
+    if (lfs != 0) return std::min(block_ + __builtin_ctzll(lfs), limit);
+    p = block_ + 64;
+    if (p >= limit) return limit;
+    load_block(p);
+  }
+}
 
 std::string_view TextReader::read_line_view(CallSite where) {
   scratch_.clear();

@@ -96,6 +96,12 @@ class TextReader : public InputFile {
   const char* ctrl_z_ = nullptr;  // the buffer's first Ctrl-Z at or after pos_, or end_
   std::uint64_t ctrl_z_fill_ = 0;
   Text scratch_;  // a line that crosses the end of the buffer
+
+  // Bit masks of line feeds and of formfeeds and dots in the 64 bytes at block_.
+  void load_block(const char* b);
+  const char* find_line_end(const char* p, const char* limit, bool& formfeed_or_dot);
+  const char* block_ = nullptr;
+  std::uint64_t block_fill_ = 0, lf_bits_ = 0, special_bits_ = 0;
 };
 
 // Reads a file byte by byte up to its physical end (Ctrl-Z is an ordinary byte).

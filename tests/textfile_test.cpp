@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -126,6 +127,52 @@ TEST(TextFileRead, LineEndsAcrossBufferBoundaries) {
   write_file(tmp / "in.txt", content);
   EXPECT_EQ(read_lines(tmp / "in.txt"),
             (std::vector<Text>{Text(255, 'z'), "abc", Text(255, 'y'), "tail"}));
+}
+
+// The line rules spelt out plainly, byte by byte: the reader must agree with them
+// whatever the buffer does.
+std::vector<Text> lines_by_the_rules(const std::string& bytes) {
+  std::vector<Text> lines;
+  std::string end_cut = bytes.substr(0, bytes.find('\x1a'));
+  std::size_t i = 0;
+  while (i < end_cut.size()) {
+    std::size_t lf = end_cut.find('\n', i);
+    std::string line = end_cut.substr(i, lf == std::string::npos ? std::string::npos : lf - i);
+    if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(0, 255));
+    i = lf == std::string::npos ? end_cut.size() : lf + 1;
+  }
+  return lines;
+}
+
+TEST(TextFileRead, RandomTextAgreesWithTheRules) {
+  std::mt19937 random(7);
+  const std::string alphabet = "ab.\f\r\n  ";
+  TempDir tmp;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    std::size_t size = file_buffer_size / 2 + random() % (3 * file_buffer_size);
+    while (bytes.size() < size) {
+      if (random() % 50 == 0) bytes.append(random() % 400, 'w');  // long lines
+      bytes.push_back(alphabet[random() % alphabet.size()]);
+    }
+    if (round % 4 == 3) bytes[random() % bytes.size()] = '\x1a';
+    write_file(tmp / "in.txt", bytes);
+
+    TextReader in;
+    ASSERT_EQ(in.open(tmp / "in.txt"), 0);
+    std::vector<Text> got;
+    while (!in.at_end()) {
+      Text line(in.read_line_view());
+      // A kept formfeed or dot is always noted (a page marker is never missed).
+      if (line.find_first_of("\f.") != Text::npos) {
+        ASSERT_TRUE(in.line_has_formfeed_or_dot());
+      }
+      got.push_back(line);
+    }
+    ASSERT_EQ(got, lines_by_the_rules(bytes));
+  }
 }
 
 TEST(TextFileRead, ReadsAfterTheEndSeeTheEnd) {
