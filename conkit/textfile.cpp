@@ -166,7 +166,7 @@ std::string_view TextReader::read_line_view(CallSite where) {
       formfeed_or_dot_ = noted;
       // The whole line is in the buffer: it is read where it stands.
       std::string_view line(pos_, std::min(run, max_text));
-      if (run > 0 && run <= max_text && stop[-1] == '\r') line.remove_suffix(1);
+      if (nl && run > 0 && run <= max_text && stop[-1] == '\r') line.remove_suffix(1);
       pos_ = nl ? stop + 1 : stop;  // a Ctrl-Z stays unread: every later read sees the end
       return line;
     }

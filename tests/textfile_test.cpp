@@ -171,7 +171,10 @@ TEST(TextFileRead, RandomTextAgreesWithTheRules) {
       }
       got.push_back(line);
     }
-    ASSERT_EQ(got, lines_by_the_rules(bytes));
+    std::vector<Text> expected = lines_by_the_rules(bytes);
+    for (std::size_t k = 0; k < std::min(got.size(), expected.size()); ++k)
+      ASSERT_EQ(got[k], expected[k]) << "line " << k;
+    ASSERT_EQ(got.size(), expected.size());
   }
 }
 
