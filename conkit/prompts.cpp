@@ -114,7 +114,9 @@ Accepted ask_output_file(Console& con, OutputForm form, FileNames& names, Text& 
       return {Text(), false};
     }
   }
-  if (!name.empty()) names.output_recall = name;
+  // VORNSWAP recalls the expanded name; VORNCROP keeps the name as it was typed,
+  // except after the OVERWRITE question above.
+  if (!crop) names.output_recall = name;
   return {name, true};
 }
 
