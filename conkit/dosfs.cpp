@@ -261,13 +261,16 @@ std::optional<Text> DirectoryNames::dos_name(std::string_view linux_name) const 
 }
 
 std::optional<std::string> DirectoryNames::linux_name(std::string_view dos_component) const {
+  // A DOS name first: the programs turn names into small letters, and with LETTER.TXT
+  // and letter.txt side by side the listed name LETTER.TXT must still reach its own
+  // file (the other is LETTER~1.TXT). DOS names are unique in a directory.
+  for (const auto& e : entries_)
+    if (equal_ignoring_case(e.dos_name, dos_component)) return e.linux_name;
   std::string utf8 = cp437::to_utf8(dos_component);
   if (dos_name(utf8)) return utf8;
   for (const auto& e : entries_) {
     auto cp = cp437::from_utf8(e.linux_name);
-    if ((cp && equal_ignoring_case(*cp, dos_component)) ||
-        equal_ignoring_case(e.dos_name, dos_component))
-      return e.linux_name;
+    if (cp && equal_ignoring_case(*cp, dos_component)) return e.linux_name;
   }
   return std::nullopt;
 }
@@ -328,6 +331,10 @@ std::optional<std::string> linux_path(std::string_view dos_path) {
   std::string path = absolute ? "/" : "";
   bool matching = true;
   for (auto component : split(dos_path, '\\')) {
+    // As on DOS, "README." is README: an empty extension is no extension.
+    if (component.size() > 1 && component.back() == '.' && component != ".." &&
+        component.find('.') == component.size() - 1)
+      component.remove_suffix(1);
     std::optional<std::string> name;
     if (matching && component != "." && component != "..")
       name = DirectoryNames::read(path.empty() ? "." : path).linux_name(component);
@@ -439,8 +446,11 @@ std::vector<DirEntry> search_directory(std::string_view dos_directory, std::stri
 
 DiskSpace disk_space(std::string_view dos_directory) {
   auto dir = linux_path(dos_directory);
-  if (!dir) return {};
-  std::string path = *dir;
+  bool on_drive = !dos_directory.empty() && (dos_directory.size() < 2 || dos_directory[1] != ':' ||
+                                             is_valid_drive(dos_directory[0]));
+  if (!dir && !on_drive) return {};
+  // A path no Linux name can hold still lies on the drive, whose root is "/".
+  std::string path = dir ? *dir : std::string("/");
   struct statvfs fs;
   // A directory that does not exist lies on the file system of its nearest ancestor.
   while (::statvfs(path.c_str(), &fs) != 0) {

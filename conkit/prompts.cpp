@@ -143,7 +143,7 @@ void report_file_ready(Console& con, std::string_view name, std::int64_t count, 
 bool open_output_file(Console& con, TextWriter& file, std::string_view name) {
   file.set_checked(false);
   auto path = host_path(name);
-  int e = path ? file.open(*path) : 3;
+  int e = !path ? 3 : is_device_name(name) ? file.open_device(*path) : file.open(*path);
   if (e == 0) return false;
   con.writeln(cat({"FILE ACCESS TO ", name, " DENIED"}));
   if (e == 5) con.writeln("FILE IS READ-ONLY OR DISK IS FULL");

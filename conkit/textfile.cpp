@@ -223,6 +223,14 @@ int TextWriter::fail(int code, CallSite where) {
 }
 
 int TextWriter::open(const std::string& linux_path, CallSite where) {
+  return open_as(linux_path, false, where);
+}
+
+int TextWriter::open_device(const std::string& linux_path, CallSite where) {
+  return open_as(linux_path, true, where);
+}
+
+int TextWriter::open_as(const std::string& linux_path, bool device, CallSite where) {
   if (fd_ >= 0) {
     if (error_ == 0) drain(buffer_.data(), buffer_.size());
     ::close(fd_);
@@ -232,7 +240,11 @@ int TextWriter::open(const std::string& linux_path, CallSite where) {
   written_ = 0;
   buffer_.clear();
 
-  int fd = ::open(linux_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A device is opened as it is: a missing one is a drive that is not ready, never
+  // a new plain file in /dev.
+  int fd = device ? ::open(linux_path.c_str(), O_WRONLY | O_CLOEXEC)
+                  : ::open(linux_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 && device && errno == ENOENT) return fail(doserr::drive_not_ready, where);
   if (fd < 0) return fail(dos_open_error(errno, linux_path), where);
   struct stat st;
   fd_ = fd;

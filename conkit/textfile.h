@@ -135,6 +135,10 @@ class TextWriter {
   // 0 or the DOS code.
   int open(const std::string& linux_path, CallSite where = CallSite::current());
 
+  // Opens the device file linux_path as it is, creating nothing; a missing device
+  // gives 152 (drive not ready).
+  int open_device(const std::string& linux_path, CallSite where = CallSite::current());
+
   // Writes bytes as they are; 0 or the DOS code.
   int write(std::string_view bytes, CallSite where = CallSite::current());
 
@@ -161,6 +165,7 @@ class TextWriter {
  private:
   int fail(int code, CallSite where);
   int drain(const char* data, std::size_t size);
+  int open_as(const std::string& linux_path, bool device, CallSite where);
 
   int fd_ = -1;
   bool checked_ = true;

@@ -158,16 +158,19 @@ TEST(DosShortNames, DotEntriesAndUnknownNamesHaveNone) {
   EXPECT_EQ(names.dos_name("b.txt"), std::nullopt);
 }
 
-TEST(DosShortNames, ComponentFindsExactNameFirstThenFirstInByteOrder) {
+// The programs turn every name into small letters, so a DOS name decides first:
+// each listed name reaches its own file, case variants through their aliases.
+TEST(DosShortNames, ComponentFindsDosNameFirstThenExactThenFirstInByteOrder) {
   DirectoryNames names({"Letter.txt", "LETTER.TXT", "letter.txt", "longfilename.txt"});
   struct Case {
     Text typed;
     std::optional<std::string> found;
   } cases[] = {
-      {"letter.txt", "letter.txt"},
-      {"Letter.txt", "Letter.txt"},
+      {"letter.txt", "LETTER.TXT"},
+      {"Letter.txt", "LETTER.TXT"},
       {"LETTER.TXT", "LETTER.TXT"},
       {"Letter.TXT", "LETTER.TXT"},
+      {"letter~1.txt", "Letter.txt"},
       {"letter~2.txt", "letter.txt"},
       {"LONGFILENAME.TXT", "longfilename.txt"},
       {"LongFi~1.Txt", "longfilename.txt"},
@@ -194,8 +197,10 @@ TEST(DosPaths, ComponentsMatchEntriesOnDisk) {
     std::string linux;
   } cases[] = {
       {"LETTER.TXT", "LETTER.TXT"},
-      {"Letter.txt", "Letter.txt"},
+      {"Letter.txt", "LETTER.TXT"},
       {"letter.txt", "LETTER.TXT"},
+      {"LETTER~1.TXT", "Letter.txt"},
+      {"readme.", "readme"},  // an empty extension is none
       {"longfi~1.txt", "longfilename.txt"},
       {"SM\x94RG\x86S.TXT", "smörgås.txt"},
       {"WORKFI~1\\NOTES.TXT", "Work Files/notes.txt"},

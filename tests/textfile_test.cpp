@@ -418,6 +418,17 @@ TEST(TextFileWrite, NewFilesFollowTheUmask) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(TextFileWrite, DevicesAreNeverCreated) {
+  TempDir tmp;
+  TextWriter out;
+  out.set_checked(false);
+  EXPECT_EQ(out.open_device(tmp / "lp9"), 152);  // a printer port that is not there
+  EXPECT_FALSE(fs::exists(tmp / "lp9"));
+  EXPECT_EQ(out.open_device("/dev/null"), 0);
+  EXPECT_EQ(out.write_line("gone"), 0);
+  EXPECT_EQ(out.close(), 0);
+}
+
 TEST(TextFileWrite, FullDeviceGivesWriteError) {
   TextWriter out;
   out.set_checked(false);
