@@ -1,5 +1,6 @@
 // DOS names on Linux: short names, path resolution, directory search, devices, free space.
 #include "conkit/dosfs.h"
+#include "support/tempdir.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -23,36 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under /tmp, removed with everything in it. Its name is "v" and
-// six random characters, itself a valid DOS name, so that its DOS path does not
-// depend on what else is in /tmp.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/vXXXXXX";
-    if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-  // "C:\TMP\VABC123\"
-  Text dos() const {
-    Text d = "C:\\TMP\\";
-    for (char c : path_.substr(5)) d += char(std::toupper(static_cast<unsigned char>(c)));
-    return d + "\\";
-  }
+using testing_kit::read_file;
+using testing_kit::TempDir;
+using testing_kit::write_file;
 
- private:
-  std::string path_;
-};
-
-void write_file(const std::string& path, std::string_view content = "") {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // Runs fn in a child process as an ordinary user (nobody when the tests run as
 // root, since root passes every permission check) and gives its exit code; 255 when

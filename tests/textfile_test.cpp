@@ -20,39 +20,18 @@
 
 #include "conkit/dosfs.h"
 #include "conkit/ending.h"
+#include "support/tempdir.h"
 
 namespace conkit {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under /tmp, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/conkit-XXXXXX";
-    if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+using testing_kit::read_file;
+using testing_kit::TempDir;
+using testing_kit::write_file;
 
- private:
-  std::string path_;
-};
 
-void write_file(const std::string& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Runs fn in a child process and gives its exit code. As an ordinary user, a child
 // of a root test run becomes nobody, since root passes every permission check;

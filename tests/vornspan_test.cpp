@@ -11,28 +11,18 @@
 #include "conkit/shell.h"
 #include "pagelen/span.h"
 #include "support/script.h"
+#include "support/tempdir.h"
 
 using namespace testing_kit;
 namespace fs = std::filesystem;
 
 namespace {
 
-// A temporary directory that is also the working directory while it lives.
+// A temporary directory that is the working directory while it lives.
 struct TempCwd {
-  fs::path dir, old;
-  TempCwd() {
-    char tmpl[] = "/tmp/vXXXXXX";
-    dir = mkdtemp(tmpl);
-    old = fs::current_path();
-    fs::current_path(dir);
-  }
-  ~TempCwd() {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
+  TempDir dir;
+  WorkingDirectory cwd{dir.path()};
+  void write(const std::string& name, const std::string& bytes) const { write_file(dir / name, bytes); }
 };
 
 std::string row(int page, int rows, int cumulative, int width, bool more = false) {
@@ -182,7 +172,7 @@ TEST(Vornspan, VanishedFileIsARuntimeError) {
   int code = s.run([&] {
     conkit::start_screen(s.con, conkit::identity::vornspan);
     fs::remove(t.dir / "IN.TXT");
-    vornspan::page_length_report(s.con, (t.dir / "in.txt").string());
+    vornspan::page_length_report(s.con, t.dir.dos_lower() + "in.txt");
   });
   EXPECT_EQ(code, 2);
   bool found = false;

@@ -10,6 +10,7 @@
 
 #include "conkit/interpreter.h"
 #include "support/script.h"
+#include "support/tempdir.h"
 #include "translate/letters.h"
 #include "translate/rules.h"
 #include "translate/swap.h"
@@ -66,31 +67,13 @@ TEST(TranslateChar, SymbolLengthsAndMap) {
 
 // ---- Whole passes ----
 
-// A temporary working directory.
+// A temporary directory that is the working directory while it lives.
 struct TempCwd {
-  fs::path dir, old;
-  TempCwd() {
-    char tmpl[] = "/tmp/vXXXXXX";
-    dir = mkdtemp(tmpl);
-    old = fs::current_path();
-    fs::current_path(dir);
-  }
-  ~TempCwd() {
-    fs::current_path(old);
-    fs::remove_all(dir);
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  std::string dos(const std::string& name) const {  // the accepted name of a file here
-    std::string d = "c:" + dir.string() + "\\" + name;
-    for (char& c : d) c = c == '/' ? '\\' : char(std::tolower(c));
-    return d;
-  }
+  TempDir dir;
+  WorkingDirectory cwd{dir.path()};
+  void write(const std::string& name, const std::string& bytes) const { write_file(dir / name, bytes); }
+  std::string read(const std::string& name) const { return read_file(dir / name); }
+  std::string dos(const std::string& name) const { return dir.dos_lower() + name; }  // as accepted
 };
 
 // The answers of one pass after the two names: direction, FF, tabs, ^Z, [blanks].
