@@ -84,13 +84,12 @@ if [[ $count != "$(stat -c %s "$program_out")" ]]; then
   exit 1
 fi
 letters=$(LC_ALL=C tr -cd '\206\204\224\217\216\231' < BIG.TXT | wc -c)
-marks=$(grep -Eo '[0-9]+ ' "$scratch/transcript.txt" | wc -l)
 
 echo "vornswap: $bytes bytes ($mb MB) with $letters letters to translate, $runs runs after" \
   "$warmup warm-up"
 echo "kernel $(uname -r), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) CPUs"
 echo "data and copies in $data_dir ($(findmnt -no FSTYPE -T "$data_dir" 2>/dev/null || echo '?'));" \
-  "the program's transcript has about $marks progress marks"
+  "the program's transcript has a progress mark for every 1000 characters"
 echo
 
 # Through a shell (the keys come through a pipe, tr's files through redirections);
