@@ -186,9 +186,17 @@ class LinuxPlatform final : public Platform {
   int fill(int timeout_ms) {
     if (eof_) return -1;
     for (;;) {
+      // A resize is looked at with SIGWINCH held back and the wait lets it in again
+      // atomically (ppoll), so one that comes while drawing still wakes the wait.
+      sigset_t winch, old;
+      sigemptyset(&winch);
+      sigaddset(&winch, SIGWINCH);
+      sigprocmask(SIG_BLOCK, &winch, &old);
       if (presenter_.resize_pending() && guard.active && guard.screen) presenter_.draw(*guard.screen);
       pollfd p{STDIN_FILENO, POLLIN, 0};
-      int r = poll(&p, 1, timeout_ms);
+      timespec ts{timeout_ms / 1000, long(timeout_ms % 1000) * 1000000L};
+      int r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &old);
+      sigprocmask(SIG_SETMASK, &old, nullptr);
       if (r < 0 && errno == EINTR) continue;  // a resize: drawn again above
       if (r <= 0) return r < 0 ? -1 : 0;
       char buf[256];

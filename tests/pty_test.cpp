@@ -407,10 +407,8 @@ TEST_F(PtyKitdemo, ResizedTerminalIsDrawnAgain) {
   ASSERT_TRUE(asking(6, "NAME? Anne", 11));
 }
 
-// KIT BUG (fails): a resize that arrives while the program is drawing a frame is
-// lost until the next key. The key wait checks for a pending resize only before it
-// blocks in poll(), and the frame clears the flag before it writes; a SIGWINCH
-// caught during the frame sets the flag again, but poll() then sleeps on.
+// A resize that arrives while the program is drawing a frame must not be lost until
+// the next key: the key wait looks for a pending resize and sleeps in one step.
 TEST_F(PtyKitdemo, ResizeDuringAFrameIsNotLost) {
   PtyProgram& p = start();
   ASSERT_TRUE(asking(6, "NAME? "));
