@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "conkit/interpreter.h"
 #include "support/script.h"
@@ -165,6 +166,45 @@ TEST(VornswapPass, ProgressMarksEveryThousandCharactersRead) {
   EXPECT_EQ(t.read("out.txt").size(), 2500u + 600 * 4);
 }
 
+// Random bytes through whole passes: the output is each byte's rule in turn and the
+// marks come where reading one byte at a time puts them, whatever runs the
+// translation takes together.
+TEST(VornswapPass, RandomInputAgreesWithByteAtATime) {
+  std::mt19937 random(3);
+  const std::string common = "aZ 09}{|][\\\x86\x84\x94\x8f\x8e\x99\r\n\t\x0c.";
+  for (int round = 0; round < 12; ++round) {
+    TranslationOptions o{int(round % 3), round % 2 == 0, round % 4 < 2, round % 5, round % 3 == 1};
+    SCOPED_TRACE(round);
+    std::string input;
+    std::size_t size = 1000 + random() % 150000;
+    while (input.size() < size)
+      input.push_back(random() % 40 == 0 ? char(random() % 256) : common[random() % common.size()]);
+
+    std::string expected;
+    int progress = 0, marks = 0;
+    for (char b : input) {
+      if (++progress > 999) ++marks, progress = 0;
+      TranslatedChar t = translate_char(static_cast<unsigned char>(b), o);
+      if (t.ends) break;
+      expected += t.text();
+      progress += t.length - 1;
+    }
+
+    TempCwd t;
+    t.write("IN.TXT", input);
+    Session s(true);
+    EXPECT_EQ(s.run([&] {
+      Swap swap{s.con, 0, {}, {}};
+      EXPECT_EQ(translate_file(swap, t.dos("in.txt"), t.dos("out.txt"), o),
+                std::int64_t(expected.size()));
+    }), 0);
+    ASSERT_EQ(t.read("out.txt"), expected);
+    std::string wait = "Wait ";
+    for (int m = 1; m <= marks; ++m) wait += std::to_string(m) + " ";
+    EXPECT_NE(s.platform.out.find(wait + "\n"), std::string::npos);
+  }
+}
+
 TEST(VornswapPass, DirectionOutsideTheMenuBeepsAndAsksAgain) {
   TempCwd t;
   t.write("IN.TXT", "}");
@@ -224,7 +264,8 @@ TEST(VornswapPass, FailedWritesEndTheProgram) {
     Session s(true);
     EXPECT_EQ(run_swap(s, {"in.txt", "prn"}, pass_lines({""})), 0);
     unsetenv("VORN_LPT1");
-    EXPECT_NE(s.platform.out.find("Wait Printer off line, bye\a\a\a\n"), std::string::npos)
+    // The printer's first 4096 characters fail: four marks have come by then.
+    EXPECT_NE(s.platform.out.find("Wait 1 2 3 4 Printer off line, bye\a\a\a\n"), std::string::npos)
         << s.platform.out;
   }
 }

@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "conkit/filenames.h"
 #include "conkit/interpreter.h"
@@ -97,6 +102,68 @@ class Output {
   PrinterPort printer_;
 };
 
+// The codes that become exactly one character: most of any text. They are turned
+// sixteen at a time where the processor allows (the letters by compare and blend),
+// else through a byte map.
+class SingleMap {
+ public:
+  SingleMap(const TranslationTable& table, const TranslationOptions& options) {
+    for (std::size_t c = 0; c < 256; ++c) map_[c] = table[c].length == 1 ? table[c].bytes[0] : -1;
+    pairs_ = 0;
+    std::string_view from = options.direction == to_seven_bit   ? eight_bit_letters
+                            : options.direction == to_eight_bit ? seven_bit_letters
+                                                                : std::string_view();
+    for (std::size_t k = 0; k < from.size(); ++k, ++pairs_) {
+      from_[k] = from[k];
+      to_[k] = char(scandinavian_map(std::uint8_t(from[k]), options.direction));
+    }
+    // Besides 32 to 127, the codes that stand for themselves or become one letter.
+    extra_count_ = 0;
+    for (int c : {9, 10, 12, 13})
+      if (map_[std::size_t(c)] == c) extra_[extra_count_++] = char(c);
+    for (char c : eight_bit_letters) extra_[extra_count_++] = c;
+  }
+
+  // Turns the run of single codes at the start of in[0..room) into out; its length.
+  std::size_t translate(const char* in, std::size_t room, char* out) const {
+    std::size_t run = 0;
+#ifdef __SSE2__
+    for (; run + 16 <= room; run += 16)
+      if (!translate16(in + run, out + run)) break;
+#endif
+    for (; run < room; ++run) {
+      int v = map_[static_cast<unsigned char>(in[run])];
+      if (v < 0) break;
+      out[run] = char(v);
+    }
+    return run;
+  }
+
+ private:
+#ifdef __SSE2__
+  // False, writing nothing that counts, when one of the sixteen is not single.
+  bool translate16(const char* in, char* out) const {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i ok = _mm_cmpgt_epi8(x, _mm_set1_epi8(31));  // 32 to 127 (signed bytes)
+    for (int k = 0; k < extra_count_; ++k) ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(extra_[k])));
+    if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
+    __m128i y = x;
+    for (int k = 0; k < pairs_; ++k) {
+      __m128i hit = _mm_cmpeq_epi8(x, _mm_set1_epi8(from_[k]));
+      y = _mm_or_si128(_mm_andnot_si128(hit, y), _mm_and_si128(hit, _mm_set1_epi8(to_[k])));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), y);
+    return true;
+  }
+#endif
+
+  std::array<int, 256> map_{};  // the one character, or -1
+  char from_[6]{}, to_[6]{};
+  int pairs_ = 0;
+  char extra_[10]{};
+  int extra_count_ = 0;
+};
+
 }  // namespace
 
 int ask_conversion_direction(Swap& swap) {
@@ -144,36 +211,36 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
   if (marks) con.write("Wait ");
 
   const TranslationTable table = translation_table(options);
-  // Codes that become one character (themselves or a converted letter) go through
-  // a plain byte map in runs; only the others need their whole rule.
-  std::array<char, 256> single{};
-  std::array<bool, 256> is_single{};
-  for (std::size_t c = 0; c < 256; ++c) {
-    is_single[c] = table[c].length == 1;
-    single[c] = table[c].bytes[0];
-  }
+  const SingleMap singles(table, options);
 
   std::int64_t count = 0;
   int progress = 0, mark = 0;  // characters since the last mark, marks written
-  std::string piece(out_piece, '\0');
+  // A printer gets its text in the pieces of DOS's own 4096-byte buffer, so it starts
+  // at once and a failure shows soon; a file in larger pieces.
+  const std::size_t piece = out.file() ? out_piece : 4096;
+  std::vector<char> stage(piece + sizeof(TranslatedChar::bytes));
+  char* dst = stage.data();
+  std::size_t n = 0;  // characters waiting in stage
   bool ended = false;
   for (auto bytes = in.read_some(); !bytes.empty() && !ended; bytes = in.read_some()) {
     const char* p = bytes.data();
     const char* end = p + bytes.size();
     while (p < end) {
-      // A run of single characters that brings no mark: each adds one to the progress.
-      std::size_t room = std::min(std::size_t(end - p), out_piece);
+      // A run of codes that become one character each and bring no mark: each adds
+      // one to the progress.
+      std::size_t room = std::min(std::size_t(end - p), piece - n);
       if (marks) room = std::min(room, progress >= 999 ? std::size_t(0) : std::size_t(999 - progress));
-      std::size_t run = 0;
-      for (unsigned char b; run < room && is_single[b = static_cast<unsigned char>(p[run])]; ++run)
-        piece[run] = single[b];
-      if (run > 0) {
-        out.write(std::string_view(piece.data(), run));
-        count += std::int64_t(run);
-        progress += int(run);
-        p += run;
+      std::size_t run = singles.translate(p, room, dst + n);
+      n += run;
+      count += std::int64_t(run);
+      progress += int(run);
+      p += run;
+      if (n >= piece) {
+        out.write(std::string_view(dst, n));
+        n = 0;
         continue;
       }
+      if (p == end) break;
       // One code the whole way: the progress mark first, then its text.
       if (++progress > 999 && marks) {
         con.write(cat({decimal(++mark), " "}));
@@ -184,11 +251,13 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
         ended = true;
         break;
       }
-      out.write(t.text());
+      std::memcpy(dst + n, t.bytes.data(), t.length);
+      n += t.length;
       count += t.length;
       progress += t.length - 1;
     }
   }
+  out.write(std::string_view(dst, n));
 
   if (out.screen()) con.writeln();
   in.close();
