@@ -13,6 +13,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "conkit/filenames.h"
 #include "conkit/interpreter.h"
@@ -122,11 +125,21 @@ class SingleMap {
     for (int c : {9, 10, 12, 13})
       if (map_[std::size_t(c)] == c) extra_[extra_count_++] = char(c);
     for (char c : eight_bit_letters) extra_[extra_count_++] = c;
+#ifdef __SSE2__
+    for (int k = 0; k < extra_count_; ++k) extra_v_[k] = _mm_set1_epi8(extra_[k]);
+    for (int k = 0; k < pairs_; ++k) {
+      from_v_[k] = _mm_set1_epi8(from_[k]);
+      delta_v_[k] = _mm_set1_epi8(char(from_[k] ^ to_[k]));
+    }
+#endif
   }
 
   // Turns the run of single codes at the start of in[0..room) into out; its length.
   std::size_t translate(const char* in, std::size_t room, char* out) const {
     std::size_t run = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2_) run = translate32(in, room, out);
+#endif
 #ifdef __SSE2__
     for (; run + 16 <= room; run += 16)
       if (!translate16(in + run, out + run)) break;
@@ -145,16 +158,43 @@ class SingleMap {
   bool translate16(const char* in, char* out) const {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     __m128i ok = _mm_cmpgt_epi8(x, _mm_set1_epi8(31));  // 32 to 127 (signed bytes)
-    for (int k = 0; k < extra_count_; ++k) ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(extra_[k])));
+    for (int k = 0; k < extra_count_; ++k) ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, extra_v_[k]));
     if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
-    __m128i y = x;
-    for (int k = 0; k < pairs_; ++k) {
-      __m128i hit = _mm_cmpeq_epi8(x, _mm_set1_epi8(from_[k]));
-      y = _mm_or_si128(_mm_andnot_si128(hit, y), _mm_and_si128(hit, _mm_set1_epi8(to_[k])));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), y);
+    // A letter becomes its pair: x xor (from xor to) where x is from.
+    __m128i delta = _mm_setzero_si128();
+    for (int k = 0; k < pairs_; ++k)
+      delta = _mm_or_si128(delta, _mm_and_si128(_mm_cmpeq_epi8(x, from_v_[k]), delta_v_[k]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(x, delta));
     return true;
   }
+
+  __m128i extra_v_[10]{}, from_v_[6]{}, delta_v_[6]{};
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The same thirty-two at a time, on processors that have AVX2.
+  __attribute__((target("avx2"))) std::size_t translate32(const char* in, std::size_t room,
+                                                          char* out) const {
+    __m256i extra[10], from[6], delta[6];
+    for (int k = 0; k < extra_count_; ++k) extra[k] = _mm256_set1_epi8(extra_[k]);
+    for (int k = 0; k < pairs_; ++k) {
+      from[k] = _mm256_set1_epi8(from_[k]);
+      delta[k] = _mm256_set1_epi8(char(from_[k] ^ to_[k]));
+    }
+    std::size_t run = 0;
+    for (; run + 32 <= room; run += 32) {
+      __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + run));
+      __m256i ok = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(31));
+      for (int k = 0; k < extra_count_; ++k) ok = _mm256_or_si256(ok, _mm256_cmpeq_epi8(x, extra[k]));
+      if (unsigned(_mm256_movemask_epi8(ok)) != 0xFFFFFFFFu) break;
+      __m256i d = _mm256_setzero_si256();
+      for (int k = 0; k < pairs_; ++k)
+        d = _mm256_or_si256(d, _mm256_and_si256(_mm256_cmpeq_epi8(x, from[k]), delta[k]));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + run), _mm256_xor_si256(x, d));
+    }
+    return run;
+  }
+  bool avx2_ = __builtin_cpu_supports("avx2");
 #endif
 
   std::array<int, 256> map_{};  // the one character, or -1
