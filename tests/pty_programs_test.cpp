@@ -1,0 +1,358 @@
+// End-to-end tests of VORNSPAN and VORNSWAP as a user runs them: the real binaries in
+// a pseudo-terminal read back through a virtual xterm, started in a temporary
+// directory that holds the files, with the answers typed as DOS names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/pty.h"
+#include "support/tempdir.h"
+
+namespace testing_kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string program_path(const std::string& name) { return std::string(VORN_BIN_DIR) + "/" + name; }
+
+// The keys as an xterm sends them.
+const std::string ret = "\r", esc = "\x1b", tab = "\t", ctrl_c = "\x03", up = "\x1b[A";
+
+std::string double_line(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "═";
+  return s;
+}
+
+const std::string maker_row_1 =
+    "Utilities for DOS text files: code page 437, CR LF lines, formfeed pages.";
+const std::string maker_row_2 =
+    "Free software of the VORN suite, given as it is, without warranty.";
+const std::string contact_row_start = "VORN suite sources" + std::string(20, ' ') + "Faults: ";
+
+const std::regex closing_line(
+    R"( DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat)-\d{1,2}-[A-Z][a-z]+-\d{4} \d\d:\d\d:\d\d   ELAPSED: \d\d:\d\d:\d\d\.\d\d)");
+
+// What the output must end with: the terminal's own cursor shape, the cursor shown.
+const std::string cursor_reset = "\x1b[0 q\x1b[?25h";
+
+constexpr int yellow = 11;  // PC 14, the normal text colour: bright ANSI yellow
+constexpr int black = 0;
+
+// One program run in a pseudo-terminal, its working directory a fresh temporary
+// directory. The driver starts the binary in the test's own working directory, so
+// a shell changes to the directory first and then becomes the program.
+class PtyPrograms : public testing::Test {
+ protected:
+  PtyProgram& start(const std::string& program, std::vector<std::string> args = {}) {
+    title_ = program == "VORNSPAN" ? "VORN page SPAN, Ver 1.8, VORN text tools, 26-May-93"
+                                   : "VORN SWAPper, Ver 2.3, VORN text tools, 29-May-93";
+    std::vector<std::string> sh_args = {"-c", R"(cd -- "$1" || exit 127; shift; exec "$@")", "sh",
+                                        dir_.path(), program_path(program)};
+    sh_args.insert(sh_args.end(), args.begin(), args.end());
+    prog_ = std::make_unique<PtyProgram>(Launch{"/bin/sh", sh_args, {}, 80, 25});
+    return *prog_;
+  }
+
+  void write(const std::string& name, const std::string& bytes) { write_file(dir_ / name, bytes); }
+
+  // Whether the line editor asks on row y with the prompt (and the answer so far),
+  // its insert cursor on that row.
+  bool asking(int y, const std::string& text) {
+    PtyProgram& p = *prog_;
+    std::string trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
+    return p.wait_until([&] {
+      return p.row(y) == trimmed && p.cursor().row == y && p.cursor_style() == CursorStyle::block;
+    });
+  }
+
+  void expect_about_header() {
+    PtyProgram& p = *prog_;
+    EXPECT_EQ(p.row(1), title_);
+    EXPECT_EQ(p.row(2), maker_row_1);
+    EXPECT_EQ(p.row(3), maker_row_2);
+    EXPECT_TRUE(p.row(4).starts_with(contact_row_start)) << p.row(4);
+    EXPECT_EQ(p.row(5), double_line(80));
+  }
+
+  // After an end: the modes given back, the normal screen in view holding the final
+  // screen down to last_row, the cursor below it for the shell's prompt.
+  void expect_terminal_restored(int last_row) {
+    PtyProgram& p = *prog_;
+    EXPECT_TRUE(p.line_mode());
+    EXPECT_FALSE(p.alternate_screen());
+    EXPECT_TRUE(p.cursor_visible());
+    EXPECT_TRUE(p.output().ends_with(cursor_reset));
+    // Drawn in the normal screen after the alternate one was left.
+    std::size_t left_alt = p.output().rfind("\x1b[?1049l");
+    ASSERT_NE(left_alt, std::string::npos);
+    EXPECT_NE(p.output().find(title_, left_alt), std::string::npos);
+    expect_about_header();
+    EXPECT_TRUE(std::regex_match(p.row(last_row), closing_line)) << p.row(last_row);
+    for (int y = last_row + 1; y <= 25; ++y) EXPECT_EQ(p.row(y), "") << "row " << y;
+    EXPECT_EQ(p.cursor(), (Pos{last_row + 1, 1}));
+  }
+
+  void TearDown() override {
+    if (HasFailure() && prog_) std::cout << "The terminal shows:\n" << prog_->screen();
+  }
+
+  TempDir dir_;
+  std::string title_;
+  std::unique_ptr<PtyProgram> prog_;
+};
+
+// ---- VORNSPAN ----
+
+const std::string span_heading = "PAGE NRO   NRO OF ROWS   CUMULATIVE   MAXIMUM WIDTH";
+const std::string span_again = "AGAIN (from beginning) (N,y)? ";
+const std::string pause_line = "PRESS «═╝ TO CONTINUE, ESC TO EXIT ";
+
+std::string table_row(int page, int rows, int cumulative, int width, bool more = false) {
+  char b[96];
+  std::snprintf(b, sizeof b, "%8d%14d%13d%16d", page, rows, cumulative, width);
+  return std::string(b) + (more ? " or more" : "");
+}
+
+TEST_F(PtyPrograms, VornspanReportsThreePages) {
+  // Page 1: two rows of Scandinavian letters (one byte each), 14 wide; a formfeed;
+  // page 2: a 300-character line and one more; a .PAGE marker; page 3: three rows.
+  write("IN.TXT", "Kr\x84" "ftor och \x86l\r\n"
+                  "r\x94" "d gr\x94t\r\n"
+                  "\x0c\r\n" +
+                      std::string(300, 'w') + "\r\n" +
+                      "sista\r\n"
+                      ".PAGE\r\n"
+                      "\x8f\x8e\x99\r\n"
+                      "\x86\r\n"
+                      "\x84\x94\r\n");
+  PtyProgram& p = start("VORNSPAN", {"IN.TXT"});
+
+  // The command line's name is offered; Return takes it.
+  ASSERT_TRUE(asking(6, "INPUT FILE NAME? IN.TXT"));
+  expect_about_header();
+  for (int y = 7; y <= 25; ++y) EXPECT_EQ(p.row(y), "") << "row " << y;
+  p.send(ret);
+
+  ASSERT_TRUE(asking(12, span_again));
+  const std::vector<std::string> window = {
+      span_heading,
+      table_row(1, 2, 2, 14),
+      table_row(2, 2, 4, 255, true),
+      table_row(3, 3, 7, 3),
+      "Longest page 3 contains 3 lines",
+      "Widest page 2 contains 255 colums or more",
+      "AGAIN (from beginning) (N,y)?",
+  };
+  for (std::size_t i = 0; i < window.size(); ++i)
+    EXPECT_EQ(p.row(6 + int(i)), window[i]) << "row " << 6 + i;
+  EXPECT_EQ(p.cursor(), (Pos{12, 31}));
+  expect_about_header();
+
+  // Yellow on black throughout: the header, the table, the question.
+  struct Cell {
+    int row, col;
+  };
+  for (Cell c : {Cell{1, 1}, Cell{4, 1}, Cell{5, 80}, Cell{6, 1}, Cell{8, 8}, Cell{12, 1}}) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << ", column " << c.col);
+    EXPECT_EQ(p.colour(c.row, c.col), (CellColour{yellow, black}));
+  }
+
+  // Return at AGAIN takes No: the closing line, without a line end.
+  ASSERT_TRUE(p.alternate_screen());
+  ASSERT_FALSE(p.line_mode());
+  p.send(ret);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  for (std::size_t i = 0; i < window.size(); ++i)
+    EXPECT_EQ(p.row(6 + int(i)), window[i]) << "row " << 6 + i;
+  expect_terminal_restored(13);
+}
+
+// A file of n pages of one row each.
+std::string one_row_pages(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += (i ? "\x0c\r\n" : "") + std::string("row\r\n");
+  return s;
+}
+
+TEST_F(PtyPrograms, VornspanPausesAfterSeventeenRows) {
+  write("IN.TXT", one_row_pages(20));
+  PtyProgram& p = start("VORNSPAN");
+  ASSERT_TRUE(asking(6, "INPUT FILE NAME? "));
+  p.send("IN.TXT" + ret);
+
+  // The heading and 17 rows, then the pause with the drawn Return key.
+  ASSERT_TRUE(p.wait_until([&] { return p.row(24) == "PRESS «═╝ TO CONTINUE, ESC TO EXIT"; }));
+  EXPECT_EQ(p.row(6), span_heading);
+  for (int page = 1; page <= 17; ++page)
+    EXPECT_EQ(p.row(6 + page), table_row(page, 1, page, 3)) << "page " << page;
+  ASSERT_TRUE(p.wait_until([&] { return p.cursor() == Pos{24, 36}; }));
+
+  // A letter and an arrow are no answer; Return goes on under a new heading.
+  p.send("x" + up + ret);
+  ASSERT_TRUE(asking(12, span_again));
+  const std::vector<std::string> continued = {
+      span_heading,
+      table_row(18, 1, 18, 3),
+      table_row(19, 1, 19, 3),
+      table_row(20, 1, 20, 3),
+      "Longest page 1 contains 1 lines",
+      "Widest page 1 contains 3 colums",
+      "AGAIN (from beginning) (N,y)?",
+  };
+  for (std::size_t i = 0; i < continued.size(); ++i)
+    EXPECT_EQ(p.row(6 + int(i)), continued[i]) << "row " << 6 + i;
+  for (int y = 13; y <= 24; ++y) EXPECT_EQ(p.row(y), "") << "row " << y;
+
+  // Had a key before the Return gone on, that Return would have answered AGAIN:
+  // the question still waits for this answer.
+  p.send("y" + ret);
+  ASSERT_TRUE(asking(13, "INPUT FILE NAME? "));
+  EXPECT_EQ(p.row(12), "AGAIN (from beginning) (N,y)? y");
+
+  // Second pass: Esc at the pause stops the table; the summary pauses once more,
+  // and Esc there writes the summary below.
+  p.send("IN.TXT" + ret);
+  ASSERT_TRUE(p.wait_until([&] {
+    return p.row(24) == "PRESS «═╝ TO CONTINUE, ESC TO EXIT" && p.cursor() == Pos{24, 36};
+  }));
+  EXPECT_EQ(p.row(6), span_heading);
+  EXPECT_EQ(p.row(23), table_row(17, 1, 17, 3));
+  p.send(esc);
+  ASSERT_TRUE(p.wait_until([&] {
+    return p.row(23) == "PRESS «═╝ TO CONTINUE, ESC TO EXIT" &&
+           p.row(24) == "PRESS «═╝ TO CONTINUE, ESC TO EXIT" && p.cursor() == Pos{24, 36};
+  }));
+  EXPECT_EQ(p.row(22), table_row(17, 1, 17, 3));
+  p.send(esc);
+  ASSERT_TRUE(asking(24, span_again));
+  const std::vector<std::string> stopped = {
+      table_row(17, 1, 17, 3),
+      "PRESS «═╝ TO CONTINUE, ESC TO EXIT",
+      "PRESS «═╝ TO CONTINUE, ESC TO EXIT",
+      "Longest page 1 contains 1 lines",
+      "Widest page 1 contains 3 colums",
+      "AGAIN (from beginning) (N,y)?",
+  };
+  for (std::size_t i = 0; i < stopped.size(); ++i)
+    EXPECT_EQ(p.row(19 + int(i)), stopped[i]) << "row " << 19 + i;
+  EXPECT_EQ(p.find_row(table_row(18, 1, 18, 3)), 0);
+
+  p.send("n" + ret);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  EXPECT_EQ(p.row(23), "AGAIN (from beginning) (N,y)? n");
+  expect_terminal_restored(24);
+}
+
+// ---- VORNSWAP ----
+
+// Letters in code page 437, a code shown as a symbol, and text after a Ctrl-Z.
+const std::string swap_input =
+    "k\x84rlek \x86\x94\r\n"
+    "\x8f\x8e\x99 \xc8\x01\r\n"
+    "\x1a" "after the end mark\r\n";
+const std::string swap_output =
+    "k{rlek }|\r\n"
+    "][\\ <#200><#1>\r\n";
+
+TEST_F(PtyPrograms, VornswapTranslatesAFile) {
+  write("IN.TXT", swap_input);
+  PtyProgram& p = start("VORNSWAP");
+  ASSERT_TRUE(asking(6, "INPUT FILE NAME ? "));
+  expect_about_header();
+  p.send("IN.TXT" + ret);
+  ASSERT_TRUE(asking(7, "OUTPUT FILE NAME? "));
+  p.send("OUT.TXT" + ret);
+  ASSERT_TRUE(asking(12, "CHOOSE DIRECTION (RETURN=1)? "));
+  EXPECT_EQ(p.row(8), "Scandinavian conversion alternatives");
+  EXPECT_EQ(p.row(9), "  0 = No conversion");
+  EXPECT_EQ(p.row(10), "  1 = åäöÅÄÖ --> }{|][\\");
+  EXPECT_EQ(p.row(11), "  2 = }{|][\\ --> åäöÅÄÖ");
+  p.send("1" + ret);
+  ASSERT_TRUE(asking(13, "REPLACE FORMFEED <FF> BY FOUR BLANK LINES (N,y)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(14, "REPLACE TABS WITH BLANKS                  (N,y)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(15, "READ BEYOND ASCII 26                      (N,y)? "));
+  p.send(ret);
+
+  ASSERT_TRUE(asking(19, "AGAIN (from beginning) (N,y)? "));
+  EXPECT_EQ(p.row(16), "Wait");
+  EXPECT_EQ(p.row(17), "FILE " + dir_.dos_lower() + "out.txt READY");
+  EXPECT_EQ(p.row(18), "CONTAINS 27 CHARACTERS");
+  // The new file has the name as the program gives it, in small letters.
+  EXPECT_EQ(read_file(dir_ / "out.txt"), swap_output);
+  EXPECT_EQ(read_file(dir_ / "IN.TXT"), swap_input);
+
+  p.send(ret);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  EXPECT_EQ(p.row(16), "Wait");
+  EXPECT_EQ(p.row(19), "AGAIN (from beginning) (N,y)?");
+  expect_terminal_restored(20);
+}
+
+TEST_F(PtyPrograms, VornswapToTheScreen) {
+  write("IN.TXT", swap_input);
+  PtyProgram& p = start("VORNSWAP", {"IN.TXT", "CON"});
+  // Both names from the command line are offered.
+  ASSERT_TRUE(asking(6, "INPUT FILE NAME ? IN.TXT"));
+  p.send(ret);
+  ASSERT_TRUE(asking(7, "OUTPUT FILE NAME? CON"));
+  p.send(ret);
+  ASSERT_TRUE(asking(12, "CHOOSE DIRECTION (RETURN=1)? "));
+  p.send(ret + ret + ret + ret);
+
+  // The text as it is written, its last line end and the line end after it.
+  ASSERT_TRUE(asking(19, "AGAIN (from beginning) (N,y)? "));
+  EXPECT_EQ(p.row(15), "READ BEYOND ASCII 26                      (N,y)?");
+  EXPECT_EQ(p.row(16), "k{rlek }|");
+  EXPECT_EQ(p.row(17), "][\\ <#200><#1>");
+  EXPECT_EQ(p.row(18), "");
+  EXPECT_EQ(p.find_row("Wait"), 0);
+  EXPECT_EQ(p.find_row("READY"), 0);
+  EXPECT_EQ(p.find_row("after the end mark"), 0);
+  EXPECT_EQ(p.colour(16, 1), (CellColour{yellow, black}));
+  EXPECT_FALSE(fs::exists(dir_ / "CON"));
+  EXPECT_FALSE(fs::exists(dir_ / "con"));
+
+  p.send("n" + ret);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  EXPECT_EQ(p.row(19), "AGAIN (from beginning) (N,y)? n");
+  expect_terminal_restored(20);
+}
+
+TEST_F(PtyPrograms, VornswapCtrlCThenTabAtTheDirectionQuestion) {
+  write("IN.TXT", swap_input);
+  PtyProgram& p = start("VORNSWAP");
+  ASSERT_TRUE(asking(6, "INPUT FILE NAME ? "));
+  p.send("IN.TXT" + ret);
+  ASSERT_TRUE(asking(7, "OUTPUT FILE NAME? "));
+  p.send("OUT.TXT" + ret);
+  ASSERT_TRUE(asking(12, "CHOOSE DIRECTION (RETURN=1)? "));
+  p.send("2");
+  ASSERT_TRUE(asking(12, "CHOOSE DIRECTION (RETURN=1)? 2"));
+
+  p.send(ctrl_c);
+  ASSERT_TRUE(p.wait_for("Press TAB to confirm, any other key to cancel"));
+  int asked = p.find_row("You requested program abort");
+  ASSERT_GT(asked, 12);
+  EXPECT_EQ(p.row(asked + 1), "Press TAB to confirm, any other key to cancel");
+  ASSERT_TRUE(p.wait_until([&] { return p.waiting_for_input(); }));
+
+  p.send(tab);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  EXPECT_EQ(p.row(asked), "You requested program abort");
+  EXPECT_EQ(p.row(asked + 1), "Press TAB to confirm, any other key to cancel");
+  expect_terminal_restored(asked + 2);
+  // Nothing was written.
+  EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "OUT.TXT"));
+}
+
+}  // namespace
+}  // namespace testing_kit
