@@ -12,7 +12,9 @@
 // CR LF. Bytes are never converted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -27,6 +29,14 @@ inline constexpr std::size_t file_buffer_size = 64 * 1024;
 
 // Where a step was called from: the address of its run-time error.
 using CallSite = std::source_location;
+
+// The vector instructions that look for line ends in TextReader: the widest this
+// processor has (the default), or at most AVX-512, AVX2, SSE2, or none (byte by
+// byte). The results are the same; tests choose each in turn.
+enum class ScanVectors { widest, avx512, avx2, sse2, none };
+void set_scan_vectors(ScanVectors vectors);
+// The vectors in use: the narrower of the setting and the processor's widest.
+ScanVectors scan_vectors_in_use();
 
 // A file opened read-only with its buffer; the readers below add the reading rules.
 class InputFile {
@@ -62,6 +72,10 @@ class InputFile {
   const char* end_ = nullptr;
   std::uint64_t fills_ = 0;  // buffers read so far
 
+  // Bytes before and after the read part of the buffer, so that a line scan may read
+  // the byte before pos_ and up to 64 bytes past end_ (what it finds there is ignored).
+  static constexpr std::size_t buffer_front = 64, buffer_back = 64;
+
  private:
   int fail(int code, CallSite where);
 
@@ -87,22 +101,89 @@ class TextReader : public InputFile {
   // The same line without a copy: valid until the next read.
   std::string_view read_line_view(CallSite where = CallSite::current());
 
-  // Whether the line last read holds a formfeed or a dot: a line without either
-  // cannot mark a page, and most lines are told so without looking at them again.
-  bool line_has_formfeed_or_dot() const { return formfeed_or_dot_; }
+  // Whether the line last read may mark a page: false when its first 255 characters
+  // hold neither a formfeed nor ".page" in any letter case, so most lines are told
+  // apart without looking at them again (true may still be a line that is no marker).
+  bool line_may_mark_page() const { return may_mark_page_; }
+
+  // Reads every line that comes next, as read_line_view would, and calls
+  // on_line(std::string_view line, bool may_mark_page) for each, until on_line gives
+  // false or the file ends. may_mark_page is false only for a line that is no page
+  // marker, as with line_may_mark_page(). The line is valid during the call. After a
+  // false, reading goes on after that line.
+  // This is the loop of a program that looks at every line of a large file: lines
+  // that stand whole in the buffer are found a few kilobytes at a time, without a
+  // call per line.
+  template <class OnLine>
+  void scan_lines(OnLine&& on_line, CallSite where = CallSite::current());
 
  private:
-  bool formfeed_or_dot_ = false;
-  const char* ctrl_z_ = nullptr;  // the buffer's first Ctrl-Z at or after pos_, or end_
-  std::uint64_t ctrl_z_fill_ = 0;
+  bool may_mark_page_ = false;
   Text scratch_;  // a line that crosses the end of the buffer
 
-  // Bit masks of line feeds and of formfeeds and dots in the 64 bytes at block_.
+  // Bit masks of the 64 bytes at block_: where a line stops (line feeds and Ctrl-Zs)
+  // and possible page marks. find_line_end gives the first stop at p or after it, or
+  // end_, and whether a possible mark stands in the first 255 characters before it.
   void load_block(const char* b);
-  const char* find_line_end(const char* p, const char* limit, bool& formfeed_or_dot);
+  const char* find_line_end(const char* p, bool& may_mark_page);
   const char* block_ = nullptr;
-  std::uint64_t block_fill_ = 0, lf_bits_ = 0, special_bits_ = 0;
+  std::uint64_t block_fill_ = 0, stop_bits_ = 0, mark_bits_ = 0;
+
+  // The line ends and possible page marks of up to one chunk of the buffer, in order.
+  struct LineIndex {
+    static constexpr std::size_t chunk = 4096;  // bytes, a multiple of 64
+    const char* ends[chunk + 4];   // line feeds, then nullptr (a block writes 4 at least)
+    const char* marks[chunk + 2];  // formfeeds and dots of ".page", then end_
+    bool at_ctrl_z = false;        // the chunk stopped at a Ctrl-Z
+  };
+  std::unique_ptr<LineIndex> index_;
+  // Indexes the bytes from `from` (inside the buffer) up to the next chunk, the end
+  // of the buffer or the first Ctrl-Z, whichever comes first; returns where it stopped.
+  // A mark carried in from before `from` (of the line that goes on there) comes first,
+  // at `from`.
+  const char* index_chunk(const char* from, bool carried_mark);
 };
+
+template <class OnLine>
+void TextReader::scan_lines(OnLine&& on_line, CallSite where) {
+  while (fill(where)) {
+    // The lines that end inside the buffer, before any Ctrl-Z, a chunk at a time.
+    const char* line = pos_;  // where the line being read starts
+    bool marked = false;      // a possible mark in the part of the line before the chunk
+    for (const char* from = pos_;;) {
+      const char* next = index_chunk(from, marked);
+      const char* const* end = index_->ends;
+      const char* const* mark = index_->marks;
+      for (const char* lf; (lf = *end) != nullptr; ++end) {
+        // A mark is never at a line feed; the one carried in from the chunk before
+        // stands at its start, which is at or before any line end.
+        bool may_mark_page = *mark <= lf;
+        while (*mark <= lf) ++mark;
+        auto run = std::size_t(lf - line);
+        // A carriage return before the line feed belongs to the line end. lf[-1] is
+        // always readable (the buffer has bytes before its start); an empty line
+        // ignores it.
+        std::size_t kept = std::min(run - std::size_t((run != 0) & (lf[-1] == '\r')), max_text);
+        std::string_view text(line, kept);
+        line = lf + 1;
+        if (!on_line(text, may_mark_page)) {
+          pos_ = line;
+          return;
+        }
+      }
+      marked = *mark != end_;
+      if (index_->at_ctrl_z || next == end_) break;
+      from = next;
+    }
+    pos_ = line;
+    if (pos_ == end_) continue;
+    // A line that goes past the end of the buffer or meets a Ctrl-Z is read with
+    // care; the scan goes on after it.
+    if (at_end(where)) return;
+    std::string_view text = read_line_view(where);
+    if (!on_line(text, may_mark_page_)) return;
+  }
+}
 
 // Reads a file byte by byte up to its physical end (Ctrl-Z is an ordinary byte).
 class ByteReader : public InputFile {

@@ -84,20 +84,28 @@ void page_length_report(Console& con, std::string_view name) {
   in.open(path ? *path : std::string(name));
   Counters c;
   write_report_header(con);
-  while (!in.at_end()) {
-    std::string_view line = in.read_line_view();
-    ++c.line_count;
-    if (in.line_has_formfeed_or_dot() && is_page_marker(line)) {
-      if (c.line_count > 1) {
-        close_page(con, c, c.line_count);
-        if (c.stop) break;
+  // The count of lines and the width of the open page stay in locals of the loop
+  // (held in registers); the counters get them when a page closes.
+  std::int64_t line_count = 0, page_width = 0;
+  in.scan_lines([&](std::string_view line, bool may_mark_page) {
+    ++line_count;
+    if (may_mark_page && is_page_marker(line)) {
+      if (line_count > 1) {
+        c.line_count = line_count;
+        c.page_width = page_width;
+        close_page(con, c, line_count);
+        page_width = c.page_width;
+        if (c.stop) return false;
       } else {
         c.previous_marker = 1;  // no empty page before a marker on the first line
       }
-    } else if (std::int64_t(line.size()) > c.page_width) {
-      c.page_width = std::int64_t(line.size());
+    } else if (std::int64_t(line.size()) > page_width) {
+      page_width = std::int64_t(line.size());
     }
-  }
+    return true;
+  });
+  c.line_count = line_count;
+  c.page_width = page_width;
   // The end of the file closes the last page, which is reported even when empty.
   if (!c.stop) close_page(con, c, c.line_count + 1);
 

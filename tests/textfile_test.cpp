@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -144,9 +146,13 @@ TEST(TextFileRead, RandomTextAgreesWithTheRules) {
     std::vector<Text> got;
     while (!in.at_end()) {
       Text line(in.read_line_view());
-      // A kept formfeed or dot is always noted (a page marker is never missed).
-      if (line.find_first_of("\f.") != Text::npos) {
-        ASSERT_TRUE(in.line_has_formfeed_or_dot());
+      // A kept formfeed is always noted (a page marker is never missed).
+      if (line.find('\f') != Text::npos) {
+        ASSERT_TRUE(in.line_may_mark_page());
+      }
+      // Without a formfeed or a dot anywhere, the line is told to be no marker.
+      if (line.size() < 255 && line.find_first_of("\f.") == Text::npos) {
+        ASSERT_FALSE(in.line_may_mark_page());
       }
       got.push_back(line);
     }
@@ -155,6 +161,273 @@ TEST(TextFileRead, RandomTextAgreesWithTheRules) {
       ASSERT_EQ(got[k], expected[k]) << "line " << k;
     ASSERT_EQ(got.size(), expected.size());
   }
+}
+
+// ---- Scanning lines ----
+
+// The page-mark rule spelt out plainly: a formfeed or ".page" in any letter case
+// among the first 255 characters.
+bool marks_page(std::string_view line) {
+  line = line.substr(0, 255);
+  if (line.find('\f') != std::string_view::npos) return true;
+  for (std::size_t i = 0; i + 5 <= line.size(); ++i) {
+    std::string word(line.substr(i, 5));
+    for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (word == ".page") return true;
+  }
+  return false;
+}
+
+// Each vector width the processor has, in turn (and the plain bytes), set back to the
+// widest at the end.
+class EachScanVectors {
+ public:
+  ~EachScanVectors() { set_scan_vectors(ScanVectors::widest); }
+  // The widths to try: the ones this processor can use, without repeats.
+  std::vector<ScanVectors> widths() const {
+    std::vector<ScanVectors> all;
+    for (ScanVectors v : {ScanVectors::none, ScanVectors::sse2, ScanVectors::avx2, ScanVectors::avx512}) {
+      set_scan_vectors(v);
+      if (all.empty() || scan_vectors_in_use() != all.back()) all.push_back(scan_vectors_in_use());
+    }
+    set_scan_vectors(ScanVectors::widest);
+    return all;
+  }
+};
+
+const char* width_name(ScanVectors v) {
+  switch (v) {
+    case ScanVectors::avx512: return "AVX-512";
+    case ScanVectors::avx2: return "AVX2";
+    case ScanVectors::sse2: return "SSE2";
+    case ScanVectors::none: return "bytes";
+    default: return "widest";
+  }
+}
+
+// Text made to try the line scan: page marks whole and cut, in any case, many dots
+// and letters of "page", carriage returns, long and very long lines, and page marks
+// and line ends put right at the ends of the buffers and around the 255th character.
+std::string scan_test_text(std::mt19937& random, std::size_t size) {
+  static const char* const pieces[] = {
+      ".page", ".PAGE", ".PaGe", ".pag", ".pa", ".p", ".", "..page", ".pagf", "\f", "\r",
+      "\r\n", "\n", "\n", "\r\n", "page", "P", "e", "a b", "x", "  ", "\x86\x94"};
+  std::string bytes;
+  while (bytes.size() < size) {
+    unsigned pick = random() % 100;
+    if (pick < 3) {
+      bytes.append(200 + random() % 100, 'w');  // past the 255 cut or not
+    } else if (pick < 4) {
+      bytes.append(4000 + random() % 70000, 'v');  // longer than a chunk, or a buffer
+    } else if (pick < 7) {
+      // A mark around the 255th character of a line.
+      bytes.push_back('\n');
+      bytes.append(245 + random() % 12, 'u');
+      bytes.append(random() % 2 ? ".page" : "\f");
+    } else {
+      bytes.append(pieces[random() % std::size(pieces)]);
+    }
+  }
+  // Marks and line ends across the ends of the buffers.
+  for (std::size_t end = file_buffer_size; end + 8 < bytes.size(); end += file_buffer_size) {
+    static const char* const across[] = {".PAGE", "\r\n", ".page\r\n", "\f", "\n.pa"};
+    std::string piece = across[random() % std::size(across)];
+    std::size_t at = end - random() % (piece.size() + 1);
+    bytes.replace(at, piece.size(), piece);
+  }
+  return bytes;
+}
+
+// What scan_lines gives: the lines and their page hints.
+struct Scanned {
+  std::vector<Text> lines;
+  std::vector<bool> may_mark;
+};
+
+TEST(TextFileScan, RandomTextGivesTheLinesOfTheRules) {
+  std::mt19937 random(11);
+  TempDir tmp;
+  EachScanVectors each;
+  for (ScanVectors width : each.widths()) {
+    SCOPED_TRACE(width_name(width));
+    for (int round = 0; round < 24; ++round) {
+      SCOPED_TRACE(round);
+      std::size_t size = random() % 16 == 0 ? random() % 300
+                                            : file_buffer_size / 4 + random() % (4 * file_buffer_size);
+      std::string bytes = scan_test_text(random, size);
+      if (round % 3 == 2) bytes[random() % bytes.size()] = '\x1a';
+      if (round % 8 == 7) bytes = '\x1a' + bytes;
+      write_file(tmp / "in.txt", bytes);
+
+      set_scan_vectors(width);
+      TextReader in;
+      ASSERT_EQ(in.open(tmp / "in.txt"), 0);
+      Scanned got;
+      in.scan_lines([&](std::string_view line, bool may_mark_page) {
+        got.lines.emplace_back(line);
+        got.may_mark.push_back(may_mark_page);
+        return true;
+      });
+      EXPECT_TRUE(in.at_end());
+      EXPECT_EQ(in.read_line(), "");
+
+      std::vector<Text> expected = lines_by_the_rules(bytes);
+      for (std::size_t k = 0; k < std::min(got.lines.size(), expected.size()); ++k) {
+        ASSERT_EQ(got.lines[k], expected[k]) << "line " << k;
+        // A page mark is never missed.
+        if (marks_page(expected[k])) {
+          ASSERT_TRUE(got.may_mark[k]) << "line " << k;
+        }
+      }
+      ASSERT_EQ(got.lines.size(), expected.size());
+
+      // Line by line, the same lines and hints that never miss a mark.
+      TextReader again;
+      ASSERT_EQ(again.open(tmp / "in.txt"), 0);
+      for (std::size_t k = 0; !again.at_end(); ++k) {
+        ASSERT_LT(k, expected.size());
+        ASSERT_EQ(again.read_line_view(), expected[k]) << "line " << k;
+        if (marks_page(expected[k])) {
+          ASSERT_TRUE(again.line_may_mark_page()) << "line " << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(TextFileScan, EdgesOfBuffersLinesAndFile) {
+  const std::size_t buf = file_buffer_size;
+  const std::string u250(250, 'u');
+  struct Case {
+    std::string name, bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"Ctrl-Z first", "\x1a.page\r\n"},
+      {"Ctrl-Z after the last line end", "a\r\n\x1a"},
+      {"Ctrl-Z inside a line", "ab.pa\x1age\r\nnext\r\n"},
+      {"no final line end", "a\r\n.PAGE"},
+      {"lone CR at the end", "a\r"},
+      {"mark at 250 is kept", u250 + ".page\r\n"},
+      {"mark at 251 is cut", u250 + "u.page\r\n"},
+      {"formfeed at 254 and 255", u250 + "uuuu\f\n" + u250 + "uuuuu\f\n"},
+      {"CR in place 256", std::string(255, 'a') + "\r\nb\r\n"},
+      {"buffer full to its last byte", std::string(buf - 2, 'a') + "\r\n" + "b\r\n"},
+      {"CR ends the buffer, LF begins the next", std::string(buf - 1, 'a') + "\r\nb\n"},
+      {"short line: CR ends the buffer", std::string(buf - 5, 'a') + "\nabc\r\ntail"},
+      {"LF begins the next buffer", std::string(buf, 'a') + "\n\nx"},
+      {"mark cut by the buffer end", std::string(buf - 3, 'a') + "\n.PAGE\r\n"},
+      {"mark cut by the buffer end after text", std::string(buf - 10, 'a') + "\nxyz.pa" + "ge\r\n"},
+      {"dot last in the buffer", std::string(buf - 1, '\n') + ".page\n"},
+      {"Ctrl-Z first in the next buffer", std::string(buf - 2, 'a') + "\r\n\x1a" + "after\n"},
+      {"Ctrl-Z last in the buffer", std::string(buf - 1, 'a') + "\x1a" + "after\n"},
+      {"all line ends", std::string(3 * buf + 7, '\n')},
+      {"all formfeeds", std::string(buf + 100, '\f') + "\n\f\n"},
+      {"a line of three buffers", std::string(3 * buf, '.') + "page\r\n.PAGE\n"},
+  };
+  // The buffer is looked at 4096 bytes at a time from where the reading starts (here
+  // the start of the file): a mark before such a boundary, the line end at it, just
+  // before or just after it.
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(8192), buf - 4096}) {
+    for (std::size_t lf : {boundary - 1, boundary, boundary + 1, boundary + 64}) {
+      std::string bytes = std::string(boundary - 200, '\n') + ".page";
+      bytes += std::string(lf - bytes.size(), 'x') + "\n" + "after\r\n";
+      all.push_back({"line end at " + std::to_string(lf), bytes});
+      bytes[boundary - 200] = '\f';
+      all.push_back({"formfeed, line end at " + std::to_string(lf), bytes});
+    }
+  }
+  TempDir tmp;
+  EachScanVectors each;
+  for (ScanVectors width : each.widths()) {
+    SCOPED_TRACE(width_name(width));
+    set_scan_vectors(width);
+    for (const auto& c : all) {
+      SCOPED_TRACE(c.name);
+      write_file(tmp / "in.txt", c.bytes);
+      TextReader in;
+      ASSERT_EQ(in.open(tmp / "in.txt"), 0);
+      Scanned got;
+      in.scan_lines([&](std::string_view line, bool may_mark_page) {
+        got.lines.emplace_back(line);
+        got.may_mark.push_back(may_mark_page);
+        return true;
+      });
+      std::vector<Text> expected = lines_by_the_rules(c.bytes);
+      EXPECT_EQ(got.lines, expected);
+      for (std::size_t k = 0; k < std::min(got.lines.size(), expected.size()); ++k) {
+        if (marks_page(expected[k])) {
+          EXPECT_TRUE(got.may_mark[k]) << "line " << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(TextFileScan, HintsOnlyForFormfeedsAndPageMarks) {
+  // Dots and letters alone, as ordinary text has them, are no hint.
+  const std::string text =
+      "a. b\r\n.\r\n.pag\r\nthe p.age\r\n.pa ge\r\n. PAGE\r\n" + std::string(300, '.') +
+      "\r\nlast.\r\n";
+  TempDir tmp;
+  write_file(tmp / "in.txt", text);
+  EachScanVectors each;
+  for (ScanVectors width : each.widths()) {
+    SCOPED_TRACE(width_name(width));
+    set_scan_vectors(width);
+    TextReader in;
+    ASSERT_EQ(in.open(tmp / "in.txt"), 0);
+    int lines = 0;
+    in.scan_lines([&](std::string_view line, bool may_mark_page) {
+      EXPECT_FALSE(may_mark_page) << line;
+      ++lines;
+      return true;
+    });
+    EXPECT_EQ(lines, 8);
+  }
+}
+
+TEST(TextFileScan, StoppingAndGoingOnMixesWithLineReads) {
+  std::mt19937 random(5);
+  TempDir tmp;
+  EachScanVectors each;
+  for (ScanVectors width : each.widths()) {
+    SCOPED_TRACE(width_name(width));
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(round);
+      std::string bytes = scan_test_text(random, 2 * file_buffer_size + random() % file_buffer_size);
+      if (round % 2 == 1) bytes[random() % bytes.size()] = '\x1a';
+      write_file(tmp / "in.txt", bytes);
+      set_scan_vectors(width);
+
+      // Scans that stop after a few lines, and single line reads between them.
+      TextReader in;
+      ASSERT_EQ(in.open(tmp / "in.txt"), 0);
+      std::vector<Text> got;
+      while (!in.at_end()) {
+        if (random() % 3 == 0) {
+          got.push_back(in.read_line());
+          continue;
+        }
+        std::size_t wanted = random() % 2000, seen = 0;
+        in.scan_lines([&](std::string_view line, bool) {
+          got.emplace_back(line);
+          return ++seen < wanted;
+        });
+      }
+      ASSERT_EQ(got, lines_by_the_rules(bytes));
+    }
+  }
+}
+
+TEST(TextFileScan, ReadFailureIsARunTimeErrorAtTheCallersLine) {
+  TextReader in;
+  ASSERT_EQ(in.open("/proc/self/mem"), 0);
+  auto end = run_time_error([&] { in.scan_lines([](std::string_view, bool) { return true; }); });
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->exit_code, doserr::read_error);
+  ASSERT_TRUE(end->error.has_value());
+  EXPECT_EQ(end->error->segment, address_of().segment);
 }
 
 TEST(TextFileRead, ReadsAfterTheEndSeeTheEnd) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 
 #include "conkit/shell.h"
 #include "pagelen/span.h"
@@ -195,6 +197,122 @@ TEST(Vornspan, PageMarkerRule) {
   for (const auto& [line, marker] : cases) {
     SCOPED_TRACE(line.substr(0, 20));
     EXPECT_EQ(vornspan::is_page_marker(line), marker);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a file by the line rules, plainly: up to the first Ctrl-Z, ended by
+// LF with the CR before it dropped, the first 255 characters kept.
+std::vector<std::string> lines_of(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t lf = std::min(text.find('\n', i), text.size());
+    std::string line = text.substr(i, lf - i);
+    if (lf < text.size() && !line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(0, 255));
+    i = lf + 1;
+  }
+  return lines;
+}
+
+// The table and summary of a file worked out plainly from its lines; the table stops
+// after stop_after rows (ESC at the pause), 0 for never.
+std::vector<std::string> plain_report(const std::string& bytes, int stop_after = 0) {
+  std::vector<std::string> out;
+  int page = 0, cumulative = 0, previous = 0, width = 0;
+  int longest_page = 1, longest_rows = 0, widest_page = 1, widest = 0;
+  auto close = [&](int closing) {
+    int rows = closing - previous - 1;
+    cumulative += rows;
+    out.push_back(row(++page, rows, cumulative, width, width == 255));
+    if (rows > longest_rows) longest_page = page, longest_rows = rows;
+    if (width > widest) widest_page = page, widest = width;
+    previous = closing;
+    width = 0;
+  };
+  std::vector<std::string> lines = lines_of(bytes);
+  bool stopped = false;
+  for (int n = 1; n <= int(lines.size()) && !stopped; ++n) {
+    const std::string& line = lines[std::size_t(n - 1)];
+    if (vornspan::is_page_marker(line)) {
+      if (n == 1) {
+        previous = 1;
+        continue;
+      }
+      close(n);
+      stopped = page == stop_after;
+    } else {
+      width = std::max(width, int(line.size()));
+    }
+  }
+  if (!stopped) close(int(lines.size()) + 1);
+  out.push_back("Longest page " + std::to_string(longest_page) + " contains " +
+                std::to_string(longest_rows) + " lines");
+  out.push_back("Widest page " + std::to_string(widest_page) + " contains " + std::to_string(widest) +
+                " colums" + (widest == 255 ? " or more" : ""));
+  return out;
+}
+
+// A text of several buffers: lines of 0 to 300 characters, marker lines, formfeeds
+// and ".page" inside lines, dots and the letters of "page" in both cases.
+std::string random_pages(std::mt19937& random) {
+  static const char* const pieces[] = {"ab", "PAGE", "page", ".", ". ", ".pag", ".Pa", "e", "\r", " "};
+  static const char* const markers[] = {"\x0c", ".PAGE", ".page", "x .PaGe y", "a\x0c"};
+  std::string bytes;
+  std::size_t size = 20000 + random() % 250000;
+  while (bytes.size() < size) {
+    unsigned pick = random() % 1000;
+    if (pick < 4) {
+      bytes += markers[random() % std::size(markers)];
+    } else if (pick < 8) {
+      bytes.append(random() % 300, 'w');
+      if (random() % 2) bytes += ".PAGE";  // kept or cut at 255
+    } else if (pick < 120) {
+      bytes += random() % 4 ? "\r\n" : "\n";
+    } else {
+      bytes += pieces[random() % std::size(pieces)];
+    }
+  }
+  return bytes;
+}
+
+// VORNSPAN's table rows and summary lines in its transcript.
+std::vector<std::string> report_lines(const std::string& transcript) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0, j; (j = transcript.find('\n', i)) != std::string::npos; i = j + 1) {
+    static const std::regex table_row(" *[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+( or more)?");
+    std::string line = transcript.substr(i, j - i);
+    if (std::regex_match(line, table_row) || line.starts_with("Longest page") ||
+        line.starts_with("Widest page"))
+      out.push_back(line);
+  }
+  return out;
+}
+
+TEST(Vornspan, RandomFilesGiveThePlainReport) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes = random_pages(random);
+    if (round % 4 == 3) bytes[bytes.size() / 2 + random() % (bytes.size() / 2)] = '\x1a';
+    bool esc = round % 3 == 2;  // ESC at the first pause stops the table at 17 rows
+    std::vector<std::string> expected = plain_report(bytes, esc ? 17 : 0);
+
+    TempCwd t;
+    t.write("IN.TXT", bytes);
+    Session s(true);
+    s.keys(Ret);
+    if (esc)
+      s.keys(Esc, Esc);
+    else
+      for (std::size_t k = 0; k < expected.size() / 17 + 2; ++k) s.keys(Ret);
+    s.keys(Ret);
+    EXPECT_EQ(s.run([&] { vornspan::main_block(s.con, {"in.txt"}); }), 0);
+    EXPECT_EQ(report_lines(s.platform.out), expected);
   }
 }
 
