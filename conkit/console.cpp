@@ -62,7 +62,7 @@ void Console::write(std::string_view s) {
 void Console::writeln(std::string_view s) {
   if (!on_screen_) return write(s), write("\r\n");
   screen_.write(s);
-  screen_.write("\r\n");
+  screen_.line_end();
   after_write(s.size() + 2);
 }
 

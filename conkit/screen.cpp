@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "conkit/cp437.h"
 
@@ -42,6 +45,19 @@ std::size_t drawn_run(const std::uint8_t* s, std::size_t n) {
 // The length of the run of printable ASCII (32 to 126) at the start of s[0..n).
 std::size_t ascii_run(const std::uint8_t* s, std::size_t n) {
   std::size_t j = 0;
+#ifdef __SSE2__
+  const __m128i space_less = _mm_set1_epi8(31), del = _mm_set1_epi8(127);
+  for (; j + 16 <= n; j += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+    __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, space_less));
+    if (_mm_movemask_epi8(ok) != 0xFFFF) break;
+  }
+  if (j + 16 > n && n >= 16 && j < n) {  // the last sixteen, overlapping what was seen
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+    __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, space_less));
+    if (_mm_movemask_epi8(ok) == 0xFFFF) return n;
+  }
+#endif
   while (j + 8 <= n) {
     std::uint64_t x = load8(s + j);
     if (any_below(x, 32) | any_above(x, 126)) break;
@@ -49,6 +65,28 @@ std::size_t ascii_run(const std::uint8_t* s, std::size_t n) {
   }
   while (j < n && s[j] >= 32 && s[j] < 127) ++j;
   return j;
+}
+
+// Cells for n characters in one colour: sixteen at a time, each byte paired with
+// the attribute.
+void put_cells(Cell* __restrict out, const std::uint8_t* __restrict s, int n, std::uint8_t attr) {
+  int k = 0;
+#ifdef __SSE2__
+  static_assert(sizeof(Cell) == 2);
+  const __m128i a = _mm_set1_epi8(char(attr));
+  for (; k + 16 <= n; k += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(x, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(x, a));
+  }
+  if (k < n && n >= 16) {  // the last sixteen, overlapping cells already put
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), _mm_unpacklo_epi8(x, a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpackhi_epi8(x, a));
+    return;
+  }
+#endif
+  for (; k < n; ++k) out[k] = Cell{s[k], attr};
 }
 
 }  // namespace
@@ -80,8 +118,8 @@ void Screen::write(std::string_view text) {
   auto s = reinterpret_cast<const std::uint8_t*>(text.data());
   std::size_t n = text.size(), i = 0;
   while (i < n) {
-    if (s[i] == 13 && i + 1 < n && s[i + 1] == 10) {  // the line end, CR LF
-      control(13), control(10);
+    if (s[i] == 13 && i + 1 < n && s[i + 1] == 10) {
+      line_end();
       i += 2;
       continue;
     }
@@ -104,8 +142,7 @@ void Screen::write(std::string_view text) {
 }
 
 void Screen::draw_run(const std::uint8_t* s, int n, bool ascii) {
-  auto& row = grid_.row(y1_ + cy_ - 2);
-  for (int k = 0, x = x1_ + cx_ - 2; k < n; ++k, ++x) row[x] = Cell{s[k], attr_};
+  put_cells(&grid_.row(y1_ + cy_ - 2)[std::size_t(x1_ + cx_ - 2)], s, n, attr_);
   if (tracing()) {
     if (!ascii) {
       trace_glyphs(s, n);
@@ -143,6 +180,13 @@ void Screen::control(std::uint8_t c) {
       line_feed();
       break;
   }
+}
+
+void Screen::line_end() {
+  cx_ = 1;
+  if (tracing()) transcript_->push_back('\n');
+  line_open_ = false;
+  line_feed();
 }
 
 void Screen::line_feed() {

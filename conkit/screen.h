@@ -56,6 +56,8 @@ class Screen {
   // and a character in the last column moves the cursor to the next row.
   void write(std::string_view s);
   void put(std::uint8_t c) { write(std::string_view(reinterpret_cast<char*>(&c), 1)); }
+  // The line end, CR LF, in one step.
+  void line_end();
 
   // Bells rung so far.
   long bells() const { return bells_; }

@@ -1,9 +1,13 @@
 // The screen model: writing rules, window, scrolling, and the teletype transcript.
 #include <gtest/gtest.h>
 
+#include "conkit/cp437.h"
 #include "conkit/screen.h"
 
+#include <random>
+
 using conkit::Screen;
+namespace cp437 = conkit::cp437;
 
 namespace {
 
@@ -80,6 +84,39 @@ TEST(Screen, HeldTranscriptGetsTheRowOnce) {
   s.release_transcript(9);
   s.write("\r\n");
   EXPECT_EQ(out, "NAME? ab \n");
+}
+
+}  // namespace
+
+namespace {
+
+// Writing in pieces of every length, plain ASCII or not, puts each character in its
+// cell and in the transcript in order, whatever path the writing takes.
+TEST(Screen, PiecesOfEveryLengthLandInOrder) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::string text;
+    std::size_t n = random() % 79 + 1;
+    for (std::size_t i = 0; i < n; ++i)
+      text.push_back(random() % 10 == 0 ? char(0x80 + random() % 128) : char(' ' + random() % 95));
+    std::string out;
+    Screen s;
+    s.set_transcript(&out);
+    s.set_colors(int(random() % 16), int(random() % 8));
+    s.gotoxy(int(random() % (81 - n)) + 1, 3);
+    int x = s.where_x();
+    s.write(text);
+    for (std::size_t i = 0; i < n; ++i) {
+      const conkit::Cell& c = s.grid().at(x - 1 + int(i), 2);
+      ASSERT_EQ(c.ch, static_cast<unsigned char>(text[i])) << i;
+      ASSERT_EQ(c.attr, s.attr()) << i;
+    }
+    EXPECT_EQ(s.grid().at(x - 2 < 0 ? 79 : x - 2, x - 2 < 0 ? 1 : 2).ch, ' ');  // left alone
+    std::string glyphs;
+    for (unsigned char c : text) glyphs += cp437::glyph_utf8(c);
+    EXPECT_EQ(out.substr(0, glyphs.size()), glyphs);
+  }
 }
 
 }  // namespace
