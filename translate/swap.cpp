@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <vector>
 #ifdef __SSE2__
@@ -175,20 +176,22 @@ class SingleMap {
   // The same thirty-two at a time, on processors that have AVX2.
   __attribute__((target("avx2"))) std::size_t translate32(const char* in, std::size_t room,
                                                           char* out) const {
+    // Fixed counts, so the loops below unroll: unused extras repeat the line feed
+    // (always single), unused pairs have nothing to change.
     __m256i extra[10], from[6], delta[6];
-    for (int k = 0; k < extra_count_; ++k) extra[k] = _mm256_set1_epi8(extra_[k]);
-    for (int k = 0; k < pairs_; ++k) {
-      from[k] = _mm256_set1_epi8(from_[k]);
-      delta[k] = _mm256_set1_epi8(char(from_[k] ^ to_[k]));
+    for (int k = 0; k < 10; ++k) extra[k] = _mm256_set1_epi8(k < extra_count_ ? extra_[k] : '\n');
+    for (int k = 0; k < 6; ++k) {
+      from[k] = _mm256_set1_epi8(k < pairs_ ? from_[k] : 0);
+      delta[k] = _mm256_set1_epi8(k < pairs_ ? char(from_[k] ^ to_[k]) : 0);
     }
     std::size_t run = 0;
     for (; run + 32 <= room; run += 32) {
       __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + run));
       __m256i ok = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(31));
-      for (int k = 0; k < extra_count_; ++k) ok = _mm256_or_si256(ok, _mm256_cmpeq_epi8(x, extra[k]));
+      for (int k = 0; k < 10; ++k) ok = _mm256_or_si256(ok, _mm256_cmpeq_epi8(x, extra[k]));
       if (unsigned(_mm256_movemask_epi8(ok)) != 0xFFFFFFFFu) break;
       __m256i d = _mm256_setzero_si256();
-      for (int k = 0; k < pairs_; ++k)
+      for (int k = 0; k < 6; ++k)
         d = _mm256_or_si256(d, _mm256_and_si256(_mm256_cmpeq_epi8(x, from[k]), delta[k]));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + run), _mm256_xor_si256(x, d));
     }
@@ -203,6 +206,15 @@ class SingleMap {
   char extra_[10]{};
   int extra_count_ = 0;
 };
+
+// A progress mark: its number and a blank. One comes every thousand characters,
+// so it is written without building a text.
+void write_mark(Console& con, int mark) {
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits - 1, mark).ptr;
+  *end++ = ' ';
+  con.write(std::string_view(digits, std::size_t(end - digits)));
+}
 
 }  // namespace
 
@@ -283,7 +295,7 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
       if (p == end) break;
       // One code the whole way: the progress mark first, then its text.
       if (++progress > 999 && marks) {
-        con.write(cat({decimal(++mark), " "}));
+        write_mark(con, ++mark);
         progress = 0;
       }
       const TranslatedChar& t = table[static_cast<unsigned char>(*p++)];
