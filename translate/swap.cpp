@@ -125,6 +125,7 @@ class SingleMap {
     extra_count_ = 0;
     for (int c : {9, 10, 12, 13})
       if (map_[std::size_t(c)] == c) extra_[extra_count_++] = char(c);
+    letters_turn_ = options.direction == to_seven_bit;
     for (char c : eight_bit_letters) extra_[extra_count_++] = c;
 #ifdef __SSE2__
     for (int k = 0; k < extra_count_; ++k) extra_v_[k] = _mm_set1_epi8(extra_[k]);
@@ -173,13 +174,21 @@ class SingleMap {
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-  // The same thirty-two at a time, on processors that have AVX2.
-  __attribute__((target("avx2"))) std::size_t translate32(const char* in, std::size_t room,
-                                                          char* out) const {
-    // Fixed counts, so the loops below unroll: unused extras repeat the line feed
-    // (always single), unused pairs have nothing to change.
-    __m256i extra[10], from[6], delta[6];
-    for (int k = 0; k < 10; ++k) extra[k] = _mm256_set1_epi8(k < extra_count_ ? extra_[k] : '\n');
+  // The same thirty-two at a time, on processors that have AVX2. When the letters
+  // themselves are turned (the common case), the compares that find them also tell
+  // that they are single.
+  std::size_t translate32(const char* in, std::size_t room, char* out) const {
+    return letters_turn_ ? translate32_as<true>(in, room, out) : translate32_as<false>(in, room, out);
+  }
+
+  template <bool letters_turn>
+  __attribute__((target("avx2"))) std::size_t translate32_as(const char* in, std::size_t room,
+                                                             char* out) const {
+    // Fixed counts, so the loops unroll: unused extras repeat the line feed (always
+    // single), unused pairs have nothing to change.
+    constexpr int extras = letters_turn ? 4 : 10;
+    __m256i extra[extras], from[6], delta[6];
+    for (int k = 0; k < extras; ++k) extra[k] = _mm256_set1_epi8(k < extra_count_ ? extra_[k] : '\n');
     for (int k = 0; k < 6; ++k) {
       from[k] = _mm256_set1_epi8(k < pairs_ ? from_[k] : 0);
       delta[k] = _mm256_set1_epi8(k < pairs_ ? char(from_[k] ^ to_[k]) : 0);
@@ -188,11 +197,14 @@ class SingleMap {
     for (; run + 32 <= room; run += 32) {
       __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + run));
       __m256i ok = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(31));
-      for (int k = 0; k < 10; ++k) ok = _mm256_or_si256(ok, _mm256_cmpeq_epi8(x, extra[k]));
-      if (unsigned(_mm256_movemask_epi8(ok)) != 0xFFFFFFFFu) break;
+      for (int k = 0; k < extras; ++k) ok = _mm256_or_si256(ok, _mm256_cmpeq_epi8(x, extra[k]));
       __m256i d = _mm256_setzero_si256();
-      for (int k = 0; k < 6; ++k)
-        d = _mm256_or_si256(d, _mm256_and_si256(_mm256_cmpeq_epi8(x, from[k]), delta[k]));
+      for (int k = 0; k < 6; ++k) {
+        __m256i hit = _mm256_cmpeq_epi8(x, from[k]);
+        if constexpr (letters_turn) ok = _mm256_or_si256(ok, hit);
+        d = _mm256_or_si256(d, _mm256_and_si256(hit, delta[k]));
+      }
+      if (unsigned(_mm256_movemask_epi8(ok)) != 0xFFFFFFFFu) break;
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + run), _mm256_xor_si256(x, d));
     }
     return run;
@@ -203,8 +215,9 @@ class SingleMap {
   std::array<int, 256> map_{};  // the one character, or -1
   char from_[6]{}, to_[6]{};
   int pairs_ = 0;
-  char extra_[10]{};
+  char extra_[10]{};  // the single controls first, then the six letters
   int extra_count_ = 0;
+  bool letters_turn_ = false;
 };
 
 // A progress mark: its number and a blank. One comes every thousand characters,
