@@ -25,7 +25,7 @@
 namespace conkit {
 
 // The size of every file buffer.
-inline constexpr std::size_t file_buffer_size = 64 * 1024;
+inline constexpr std::size_t file_buffer_size = 128 * 1024;
 
 // Where a step was called from: the address of its run-time error.
 using CallSite = std::source_location;

@@ -33,7 +33,7 @@ using namespace conkit;
 namespace {
 
 // Translated text goes out in pieces of up to this many characters.
-constexpr std::size_t out_piece = 64 * 1024;
+constexpr std::size_t out_piece = 128 * 1024;
 
 void write_help(Console& con) {
   con.writeln();
