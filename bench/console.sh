@@ -9,20 +9,10 @@
 # BUILD_DIR/bench-results).
 set -euo pipefail
 
-build=${1:-build}
-build=$(cd "$build" && pwd)
-mb=${BENCH_MB:-100}
-runs=${BENCH_RUNS:-5}
-warmup=${BENCH_WARMUP:-1}
-out=${BENCH_OUT:-$build/bench-results}
+bench_build=${1:-build}
+. "$(dirname "$0")/common.sh" console.sh 100 kitwrite ptydrain
 kitwrite=$build/bin/kitwrite
 ptydrain=$build/bin/ptydrain
-
-for tool in "$kitwrite" "$ptydrain"; do
-  [[ -x $tool ]] || { echo "console.sh: $tool is missing; build first (make)" >&2; exit 1; }
-done
-command -v hyperfine >/dev/null || { echo "console.sh: hyperfine is not installed" >&2; exit 1; }
-mkdir -p "$out"
 
 work=$(mktemp -d /tmp/vorn-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

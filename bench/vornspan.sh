@@ -11,22 +11,11 @@
 # again by later runs; default a temporary folder under /tmp, removed at the end).
 set -euo pipefail
 
-build=${1:-build}
-build=$(cd "$build" && pwd)
-mb=${BENCH_MB:-200}
+bench_build=${1:-build}
+. "$(dirname "$0")/common.sh" vornspan.sh 200 VORNSPAN dostext
 pages=${BENCH_PAGES:-16}
-runs=${BENCH_RUNS:-5}
-warmup=${BENCH_WARMUP:-1}
-out=${BENCH_OUT:-$build/bench-results}
 vornspan=$build/bin/VORNSPAN
 dostext=$build/bin/dostext
-
-for tool in "$vornspan" "$dostext"; do
-  [[ -x $tool ]] || { echo "vornspan.sh: $tool is missing; build first (make)" >&2; exit 1; }
-done
-command -v hyperfine >/dev/null || { echo "vornspan.sh: hyperfine is not installed" >&2; exit 1; }
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
 
 # Scratch files (transcripts, the awk script) always go in a temporary folder; the
 # data file too unless BENCH_DIR keeps it.

@@ -12,21 +12,10 @@
 # /tmp, removed at the end).
 set -euo pipefail
 
-build=${1:-build}
-build=$(cd "$build" && pwd)
-mb=${BENCH_MB:-200}
-runs=${BENCH_RUNS:-5}
-warmup=${BENCH_WARMUP:-1}
-out=${BENCH_OUT:-$build/bench-results}
+bench_build=${1:-build}
+. "$(dirname "$0")/common.sh" vornswap.sh 200 VORNSWAP dostext
 vornswap=$build/bin/VORNSWAP
 dostext=$build/bin/dostext
-
-for tool in "$vornswap" "$dostext"; do
-  [[ -x $tool ]] || { echo "vornswap.sh: $tool is missing; build first (make)" >&2; exit 1; }
-done
-command -v hyperfine >/dev/null || { echo "vornswap.sh: hyperfine is not installed" >&2; exit 1; }
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
 
 scratch=$(mktemp -d /tmp/vorn-bench.XXXXXX)
 if [[ -n ${BENCH_DIR:-} ]]; then
