@@ -2,7 +2,6 @@
 #include "conkit/dosfs.h"
 #include "support/tempdir.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,33 +28,8 @@ using testing_kit::TempDir;
 using testing_kit::write_file;
 
 
-// Runs fn in a child process as an ordinary user (nobody when the tests run as
-// root, since root passes every permission check) and gives its exit code; 255 when
-// the user cannot be changed.
-int as_ordinary_user(const std::function<int()>& fn) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(255);
-    ::_exit(fn());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
-}
-
-// Runs the test body with the working directory changed, and changes it back.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& path) : saved_(fs::current_path()) {
-    fs::current_path(path);
-  }
-  ~WorkingDirectory() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
+using testing_kit::in_child;
+using testing_kit::WorkingDirectory;
 
 Text lower_ascii(Text t) {
   for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -333,10 +307,10 @@ TEST(DosSearch, ReadOnlyMeansNotWritableByTheUser) {
   ::chmod((tmp / "open.txt").c_str(), 0666);
 
   auto attributes_of = [&](std::string_view mask) {
-    return as_ordinary_user([&] {
+    return in_child([&] {
       auto found = search_linux_directory(tmp.path(), mask);
       return found.size() == 1 ? int(found[0].attributes) : 99;
-    });
+    }, true);
   };
   int locked = attributes_of("LOCKED.TXT");
   if (locked == 255) GTEST_SKIP() << "cannot run as an ordinary user";

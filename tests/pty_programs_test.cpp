@@ -23,39 +23,20 @@ std::string program_path(const std::string& name) { return std::string(VORN_BIN_
 // The keys as an xterm sends them.
 const std::string ret = "\r", esc = "\x1b", tab = "\t", ctrl_c = "\x03", up = "\x1b[A";
 
-std::string double_line(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "═";
-  return s;
-}
 
-const std::string maker_row_1 =
-    "Utilities for DOS text files: code page 437, CR LF lines, formfeed pages.";
-const std::string maker_row_2 =
-    "Free software of the VORN suite, given as it is, without warranty.";
-const std::string contact_row_start = "VORN suite sources" + std::string(20, ' ') + "Faults: ";
 
-const std::regex closing_line(
-    R"( DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat)-\d{1,2}-[A-Z][a-z]+-\d{4} \d\d:\d\d:\d\d   ELAPSED: \d\d:\d\d:\d\d\.\d\d)");
 
-// What the output must end with: the terminal's own cursor shape, the cursor shown.
-const std::string cursor_reset = "\x1b[0 q\x1b[?25h";
 
-constexpr int yellow = 11;  // PC 14, the normal text colour: bright ANSI yellow
-constexpr int black = 0;
 
 // One program run in a pseudo-terminal, its working directory a fresh temporary
-// directory. The driver starts the binary in the test's own working directory, so
-// a shell changes to the directory first and then becomes the program.
+// directory.
 class PtyPrograms : public testing::Test {
  protected:
   PtyProgram& start(const std::string& program, std::vector<std::string> args = {}) {
     title_ = program == "VORNSPAN" ? "VORN page SPAN, Ver 1.8, VORN text tools, 26-May-93"
                                    : "VORN SWAPper, Ver 2.3, VORN text tools, 29-May-93";
-    std::vector<std::string> sh_args = {"-c", R"(cd -- "$1" || exit 127; shift; exec "$@")", "sh",
-                                        dir_.path(), program_path(program)};
-    sh_args.insert(sh_args.end(), args.begin(), args.end());
-    prog_ = std::make_unique<PtyProgram>(Launch{"/bin/sh", sh_args, {}, 80, 25});
+    prog_ = std::make_unique<PtyProgram>(
+        Launch{program_path(program), std::move(args), {}, 80, 25, dir_.path()});
     return *prog_;
   }
 

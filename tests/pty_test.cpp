@@ -29,26 +29,9 @@ std::string keys(std::initializer_list<conkit::Key> ks) {
 }
 
 const std::string title_row = "KIT demo, Ver 0.1, VORN text tools, 12-Dec-26";
-const std::string maker_row_1 =
-    "Utilities for DOS text files: code page 437, CR LF lines, formfeed pages.";
-const std::string maker_row_2 =
-    "Free software of the VORN suite, given as it is, without warranty.";
-// The contact at the end of the last maker row is a build setting.
-const std::string contact_row_start = "VORN suite sources" + std::string(20, ' ') + "Faults: ";
-std::string double_line(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "═";
-  return s;
-}
 
-const std::regex closing_line(
-    R"( DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat)-\d{1,2}-[A-Z][a-z]+-\d{4} \d\d:\d\d:\d\d   ELAPSED: \d\d:\d\d:\d\d\.\d\d)");
 
-// The reset that must end the output: the terminal's own cursor shape, cursor shown.
-const std::string cursor_reset = "\x1b[0 q\x1b[?25h";
 
-constexpr int yellow = 11;  // PC 14, the normal text colour: bright ANSI yellow
-constexpr int black = 0;
 
 class PtyKitdemo : public testing::Test {
  protected:

@@ -1,7 +1,6 @@
 // Text and byte files on real files and devices: line rules, result codes, buffering.
 #include "conkit/textfile.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,23 +32,7 @@ using testing_kit::read_file;
 using testing_kit::TempDir;
 using testing_kit::write_file;
 
-
-
-// Runs fn in a child process and gives its exit code. As an ordinary user, a child
-// of a root test run becomes nobody, since root passes every permission check;
-// 255 when that is not possible.
-int in_child(const std::function<int()>& fn, bool ordinary_user = false) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (ordinary_user && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(255);
-    ::_exit(fn());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
-}
+using testing_kit::in_child;
 
 std::vector<Text> read_lines(const std::string& path) {
   TextReader in;

@@ -52,7 +52,9 @@ struct ExecArgs {
   std::vector<std::string> argv_text, env_text;
   std::vector<char*> argv, envp;
 
-  explicit ExecArgs(const Launch& launch) : env_text(child_environment(launch)) {
+  std::string cwd;
+
+  explicit ExecArgs(const Launch& launch) : env_text(child_environment(launch)), cwd(launch.cwd) {
     argv_text.push_back(launch.program);
     argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
     for (auto& a : argv_text) argv.push_back(a.data());
@@ -64,6 +66,10 @@ struct ExecArgs {
   // In the child: never returns.
   [[noreturn]] void exec() {
     ::signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+      std::fprintf(stderr, "cannot change to %s: %s\n", cwd.c_str(), std::strerror(errno));
+      _exit(127);
+    }
     execve(argv[0], argv.data(), envp.data());
     std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
     _exit(127);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ struct Launch {
   // preset to xterm-256color and C.UTF-8 (COLUMNS, LINES and LC_* are removed).
   std::vector<std::string> env = {};
   int cols = 80, rows = 25;
+  std::string cwd = {};  // working directory of the program; empty: the test's own
 };
 
 // How a program ended.
@@ -151,5 +153,26 @@ struct PipedRun {
 };
 PipedRun run_piped(const Launch& launch, std::string_view input,
                    std::chrono::milliseconds within = default_wait);
+
+// What every program of the suite shows, for the tests that read its screen.
+inline const std::string maker_row_1 =
+    "Utilities for DOS text files: code page 437, CR LF lines, formfeed pages.";
+inline const std::string maker_row_2 =
+    "Free software of the VORN suite, given as it is, without warranty.";
+// The contact at the end of the last maker row is a build setting.
+inline const std::string contact_row_start =
+    "VORN suite sources" + std::string(20, ' ') + "Faults: ";
+inline const std::regex closing_line(
+    R"( DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat)-\d{1,2}-[A-Z][a-z]+-\d{4} \d\d:\d\d:\d\d   ELAPSED: \d\d:\d\d:\d\d\.\d\d)");
+// What the output must end with: the terminal's own cursor shape, the cursor shown.
+inline const std::string cursor_reset = "\x1b[0 q\x1b[?25h";
+inline constexpr int yellow = 11;  // PC 14, the normal text colour: bright ANSI yellow
+inline constexpr int black = 0;
+// n double horizontal lines (code 205) as the terminal shows them.
+inline std::string double_line(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\u2550";
+  return s;
+}
 
 }  // namespace testing_kit

@@ -66,6 +66,27 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+namespace {
+
+// In a child: root becomes nobody, since root passes every permission check.
+bool become_ordinary_user() {
+  return ::geteuid() != 0 ||
+         (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+}  // namespace
+
+int in_child(const std::function<int()>& fn, bool ordinary_user) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (ordinary_user && !become_ordinary_user()) ::_exit(255);
+    ::_exit(fn());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
 std::optional<std::string> as_ordinary_user(const std::function<std::string()>& fn) {
   int fds[2];
   if (::pipe(fds) != 0) return std::nullopt;
@@ -73,9 +94,7 @@ std::optional<std::string> as_ordinary_user(const std::function<std::string()>& 
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
     ::close(fds[0]);
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(255);
+    if (!become_ordinary_user()) ::_exit(255);
     std::string text = fn();
     for (std::size_t done = 0; done < text.size();) {
       ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);

@@ -47,6 +47,11 @@ class WorkingDirectory {
 void write_file(const std::string& path, std::string_view content = "");
 std::string read_file(const std::string& path);
 
+// Runs fn in a child process and gives its exit code (254 when it did not exit). As
+// an ordinary user, a child of a root test run becomes nobody; 255 when that is not
+// possible.
+int in_child(const std::function<int()>& fn, bool ordinary_user = false);
+
 // Runs fn in a child process as an ordinary user (nobody, when the tests run as
 // root) and gives back the text it returned; nothing when the user cannot be
 // changed or the child did not finish. The child must not touch the test's state.
