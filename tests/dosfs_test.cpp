@@ -56,7 +56,7 @@ TEST(DosShortNames, EveryEntryGetsAnEightThreeName) {
       {{"Makefile"}, "Makefile", "MAKEFILE"},
       {{"{a}~1.$$$"}, "{a}~1.$$$", "{A}~1.$$$"},
       {{"!#%&'()-.@_`"}, "!#%&'()-.@_`", "!#%&'()-.@_`"},
-      {{"smörgås.txt"}, "smörgås.txt", "SM\x94RG\x86S.TXT"},
+      {{"smörgås.txt"}, "smörgås.txt", "SM\x99RG\x8FS.TXT"},
       {{"abcdefghi"}, "abcdefghi", "ABCDEF~1"},
       {{"report.text"}, "report.text", "REPORT~1.TEX"},
       {{"longfilename.txt"}, "longfilename.txt", "LONGFI~1.TXT"},
@@ -67,14 +67,15 @@ TEST(DosShortNames, EveryEntryGetsAnEightThreeName) {
       {{"my letter.txt"}, "my letter.txt", "MYLETT~1.TXT"},
       {{"a+b"}, "a+b", "AB~1"},
       {{"abc."}, "abc.", "ABC~1"},
-      {{"smörgåsbord.txt"}, "smörgåsbord.txt", "SM\x94RG\x86~1.TXT"},
-      {{"日本.txt"}, "日本.txt", "~1.TXT"},
+      {{"smörgåsbord.txt"}, "smörgåsbord.txt", "SM\x99RG\x8F~1.TXT"},
+      {{"日本.txt"}, "日本.txt", "__~1.TXT"},
       {{"a\u00a0b"}, "a\u00a0b", "AB~1"},             // the no-break blank is code 255, refused
-      {{"bad\xff.txt"}, "bad\xff.txt", "BAD~1.TXT"},  // no UTF-8
-      // Of names that differ only in case the first in byte order keeps its own.
-      {{"readme", "README", "ReadMe"}, "README", "README"},
-      {{"readme", "README", "ReadMe"}, "ReadMe", "README~1"},
-      {{"readme", "README", "ReadMe"}, "readme", "README~2"},
+      {{"bad\xff.txt"}, "bad\xff.txt", "BAD_~1.TXT"},  // no UTF-8
+      // Of names that differ only in case the one in small letters keeps its own,
+      // the others are numbered in byte order.
+      {{"readme", "README", "ReadMe"}, "readme", "README"},
+      {{"readme", "README", "ReadMe"}, "README", "README~1"},
+      {{"readme", "README", "ReadMe"}, "ReadMe", "README~2"},
       // An alias never takes a real name, and numbers follow the Linux byte order
       // whatever order the directory gives.
       {{"longfilename.txt", "LONGFI~1.TXT"}, "longfilename.txt", "LONGFI~2.TXT"},
@@ -109,20 +110,26 @@ TEST(DosShortNames, DotEntriesAndUnknownNamesHaveNone) {
 
 // The programs turn every name into small letters, so a DOS name decides first:
 // each listed name reaches its own file, case variants through their aliases.
+// Names that are no DOS names are then matched as they are, else ignoring case.
 TEST(DosShortNames, ComponentFindsDosNameFirstThenExactThenFirstInByteOrder) {
-  DirectoryNames names({"Letter.txt", "LETTER.TXT", "letter.txt", "longfilename.txt"});
+  DirectoryNames names({"Letter.txt", "LETTER.TXT", "letter.txt", "longfilename.txt",
+                        "LongFileName.txt"});
   struct Case {
     Text typed;
     std::optional<std::string> found;
   } cases[] = {
-      {"letter.txt", "LETTER.TXT"},
-      {"Letter.txt", "LETTER.TXT"},
-      {"LETTER.TXT", "LETTER.TXT"},
-      {"Letter.TXT", "LETTER.TXT"},
-      {"letter~1.txt", "Letter.txt"},
-      {"letter~2.txt", "letter.txt"},
-      {"LONGFILENAME.TXT", "longfilename.txt"},
-      {"LongFi~1.Txt", "longfilename.txt"},
+      {"letter.txt", "letter.txt"},
+      {"Letter.txt", "letter.txt"},
+      {"LETTER.TXT", "letter.txt"},
+      {"Letter.TXT", "letter.txt"},
+      {"letter~1.txt", "LETTER.TXT"},
+      {"letter~2.txt", "Letter.txt"},
+      {"longfilename.txt", "longfilename.txt"},
+      {"LongFileName.txt", "LongFileName.txt"},
+      {"LONGFILENAME.TXT", "LongFileName.txt"},
+      {"longFILENAME.txt", "LongFileName.txt"},
+      {"LongFi~1.Txt", "LongFileName.txt"},
+      {"LONGFI~2.TXT", "longfilename.txt"},
       {"missing.txt", std::nullopt},
       {"LETTER", std::nullopt},
   };
