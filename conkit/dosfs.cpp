@@ -348,9 +348,12 @@ std::int64_t wall_clock_ns() {
 
 }  // namespace
 
+DirectoryCache::DirectoryCache(Clock clock)
+    : clock_(clock ? std::move(clock) : Clock(wall_clock_ns)) {}
+
 const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) {
   // The clock before the stamp: a change during the read then counts as after it.
-  std::int64_t read_time = wall_clock_ns();
+  std::int64_t read_time = clock_();
   struct stat st;
   if (::stat(linux_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return unreadable_;
   Stamp stamp{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,6 +120,11 @@ class DirectoryNames {
 // far enough before that read that a later change cannot carry the same time stamp.
 class DirectoryCache {
  public:
+  // The wall clock in nanoseconds since 1970, as file time stamps count; tests give
+  // their own.
+  using Clock = std::function<std::int64_t()>;
+  explicit DirectoryCache(Clock clock = {});
+
   // The names of a Linux directory ("." and relative paths are taken as they are);
   // none when it cannot be read.
   const DirectoryNames& names(const std::string& linux_directory);
@@ -139,6 +145,7 @@ class DirectoryCache {
     bool settled = false;  // changes after the read will show in the stamp
     DirectoryNames names{std::vector<std::string>{}};
   };
+  Clock clock_;
   std::unordered_map<std::string, Entry> entries_;
   DirectoryNames unreadable_{std::vector<std::string>{}};
   std::uint64_t reads_ = 0;
