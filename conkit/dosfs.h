@@ -126,7 +126,7 @@ class DirectoryCache {
   explicit DirectoryCache(Clock clock = {});
 
   // The names of a Linux directory ("." and relative paths are taken as they are);
-  // none when it cannot be read.
+  // none when it cannot be read. Valid until the next call: use it at once.
   const DirectoryNames& names(const std::string& linux_directory);
 
   // How many times a directory was read: a measure for tests and benchmarks.
