@@ -5,7 +5,8 @@
 #   bench/run.sh [BUILD_DIR [NAME...]]   (default: build; `make bench` builds and passes build)
 #
 # The benchmarks: console (the console kit's writing), vornspan (VORNSPAN's page
-# report against wc -l and awk), vornswap (VORNSWAP's translation against dd and tr).
+# report against wc -l and awk), vornswap (VORNSWAP's translation against dd and tr),
+# dirlookup (name lookups in a directory of 30,000 entries).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${1:-build}

@@ -12,10 +12,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
-#include <map>
 #include <memory>
-#include <set>
+#include <unordered_set>
+#include <utility>
 
 #include "conkit/cp437.h"
 
@@ -112,14 +113,34 @@ bool is_name_char(unsigned char c) {
          (c >= 128 && c <= 254);
 }
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+// The letters of code page 437 that have both cases, small and capital: ä Ä, ö Ö,
+// å Å, æ Æ, ü Ü, é É, ç Ç, ñ Ñ. The other accented letters have one case only.
+constexpr std::array<std::pair<unsigned char, unsigned char>, 8> cp437_letter_pairs = {{
+    {132, 142}, {148, 153}, {134, 143}, {145, 146}, {129, 154}, {130, 144}, {135, 128}, {164, 165},
+}};
+
+struct CaseTable {
+  std::array<char, 256> upper{};
+  std::array<bool, 256> capital{};
+  CaseTable() {
+    for (int c = 0; c < 256; ++c) upper[std::size_t(c)] = char(c);
+    for (int c = 'a'; c <= 'z'; ++c) upper[std::size_t(c)] = char(c - 'a' + 'A');
+    for (auto [small, big] : cp437_letter_pairs) upper[small] = char(big);
+    for (int c = 'A'; c <= 'Z'; ++c) capital[std::size_t(c)] = true;
+    for (auto [small, big] : cp437_letter_pairs) capital[big] = true;
+  }
+};
+
+const CaseTable& case_table() {
+  static const CaseTable t;
+  return t;
 }
 
-Text to_upper(std::string_view s) {
-  Text t(s);
-  for (char& c : t) c = upper(c);
-  return t;
+char upper(char c) { return case_table().upper[static_cast<unsigned char>(c)]; }
+
+bool has_capital(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return case_table().capital[static_cast<unsigned char>(c)]; });
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -129,31 +150,21 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A name of 1 to 8 characters, optionally a dot and up to 3 more, all allowed.
-bool is_valid_dos_name(std::string_view name) {
-  auto dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-  if (base.empty() || base.size() > name_limit || ext.size() > extension_limit) return false;
-  // A trailing dot would vanish in DOS, making the name another one.
-  if (dot != std::string_view::npos && ext.empty()) return false;
-  auto allowed = [](char c) { return is_name_char(static_cast<unsigned char>(c)); };
-  return std::all_of(base.begin(), base.end(), allowed) &&
-         std::all_of(ext.begin(), ext.end(), allowed);
-}
-
-// A Linux name in code page 437, dropping what the code page lacks and bytes that
-// are no UTF-8, for building an alias.
-Text cp437_lossy(std::string_view utf8) {
+// A Linux name in code page 437 for building an alias: a character the code page
+// lacks, and each byte that is no UTF-8, becomes "_", so that an alias never shows
+// another character than the name has.
+Text cp437_for_alias(std::string_view utf8) {
   Text out;
   while (!utf8.empty()) {
     char32_t u;
     int n = cp437::decode_utf8(utf8, u);
     if (n <= 0) {
+      out.push_back('_');
       utf8.remove_prefix(1);
       continue;
     }
-    if (auto c = cp437::from_unicode(u)) out.push_back(char(*c));
+    auto c = cp437::from_unicode(u);
+    out.push_back(c ? char(*c) : '_');
     utf8.remove_prefix(std::size_t(n));
   }
   return out;
@@ -179,7 +190,7 @@ struct AliasBasis {
 AliasBasis alias_basis(std::string_view linux_name) {
   // Leading dots mark hidden files; they carry no part of the name.
   while (!linux_name.empty() && linux_name.front() == '.') linux_name.remove_prefix(1);
-  Text cp = cp437_lossy(linux_name);
+  Text cp = cp437_for_alias(linux_name);
   std::string_view s = cp;
   auto dot = s.rfind('.');
   if (dot == std::string_view::npos) return {alias_field(s, alias_name_limit), ""};
@@ -202,24 +213,37 @@ std::vector<NameAlias> assign_dos_names(std::vector<std::string> names) {
   names.erase(std::unique(names.begin(), names.end()), names.end());
   std::erase_if(names, [](const std::string& n) { return n.empty() || n == "." || n == ".."; });
 
+  // Valid names keep themselves first, so that no alias can take one. Of names that
+  // differ only in case, the one in small letters keeps it (the programs turn typed
+  // names into small letters, and Linux names mostly are), else the first in byte
+  // order. A name the code page cannot show is never valid.
   std::vector<NameAlias> entries(names.size());
-  std::set<Text> taken;
-  std::vector<std::size_t> needs_alias;
-
-  // Valid names keep themselves first, so that no alias can take one; of names
-  // that differ only in case, the first in byte order keeps it.
+  std::vector<std::optional<Text>> own(names.size());
+  std::unordered_map<Text, std::size_t> keeper;  // valid name in capitals -> its entry
   for (std::size_t i = 0; i < names.size(); ++i) {
     entries[i].linux_name = names[i];
     auto cp = cp437::from_utf8(names[i]);
-    if (cp && is_valid_dos_name(*cp) && taken.insert(to_upper(*cp)).second)
-      entries[i].dos_name = to_upper(*cp);
-    else
-      needs_alias.push_back(i);
+    if (!cp || !is_valid_dos_name(*cp)) continue;
+    own[i] = dos_capitals(*cp);
+    auto [it, first] = keeper.emplace(*own[i], i);
+    if (!first && !has_capital(*cp)) it->second = i;
   }
 
-  // Each basis remembers its last number, so that a directory full of similar
-  // names is numbered without trying every lower number again.
-  std::map<Text, int> last_number;
+  std::unordered_set<Text> taken;
+  std::vector<std::size_t> needs_alias;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (own[i] && keeper[*own[i]] == i) {
+      entries[i].dos_name = *own[i];
+      taken.insert(*own[i]);
+    } else {
+      needs_alias.push_back(i);
+    }
+  }
+
+  // Aliases are numbered in byte order of the Linux names. Each basis remembers its
+  // last number, so that a directory full of similar names is numbered without
+  // trying every lower number again.
+  std::unordered_map<Text, int> last_number;
   for (std::size_t i : needs_alias) {
     AliasBasis basis = alias_basis(names[i]);
     int& number = last_number[basis.name + "." + basis.ext];
@@ -232,8 +256,34 @@ std::vector<NameAlias> assign_dos_names(std::vector<std::string> names) {
 
 }  // namespace
 
+bool is_valid_dos_name(std::string_view name) {
+  auto dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > name_limit || ext.size() > extension_limit) return false;
+  // A trailing dot would vanish in DOS, making the name another one.
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  auto allowed = [](char c) { return is_name_char(static_cast<unsigned char>(c)); };
+  return std::all_of(base.begin(), base.end(), allowed) &&
+         std::all_of(ext.begin(), ext.end(), allowed);
+}
+
+Text dos_capitals(std::string_view name) {
+  Text t(name);
+  for (char& c : t) c = upper(c);
+  return t;
+}
+
 DirectoryNames::DirectoryNames(std::vector<std::string> linux_names)
-    : entries_(assign_dos_names(std::move(linux_names))) {}
+    : entries_(assign_dos_names(std::move(linux_names))) {
+  by_dos_name_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    by_dos_name_.emplace(entries_[i].dos_name, i);
+    // In byte order, so the first that folds to a name is the one kept.
+    if (auto cp = cp437::from_utf8(entries_[i].linux_name))
+      by_folded_name_.emplace(dos_capitals(*cp), i);
+  }
+}
 
 namespace {
 
@@ -262,17 +312,75 @@ std::optional<Text> DirectoryNames::dos_name(std::string_view linux_name) const 
 
 std::optional<std::string> DirectoryNames::linux_name(std::string_view dos_component) const {
   // A DOS name first: the programs turn names into small letters, and with LETTER.TXT
-  // and letter.txt side by side the listed name LETTER.TXT must still reach its own
-  // file (the other is LETTER~1.TXT). DOS names are unique in a directory.
-  for (const auto& e : entries_)
-    if (equal_ignoring_case(e.dos_name, dos_component)) return e.linux_name;
+  // and letter.txt side by side the listed name LETTER~1.TXT must still reach its own
+  // file. DOS names are unique in a directory.
+  Text folded = dos_capitals(dos_component);
+  if (auto it = by_dos_name_.find(folded); it != by_dos_name_.end())
+    return entries_[it->second].linux_name;
   std::string utf8 = cp437::to_utf8(dos_component);
   if (dos_name(utf8)) return utf8;
-  for (const auto& e : entries_) {
-    auto cp = cp437::from_utf8(e.linux_name);
-    if (cp && equal_ignoring_case(*cp, dos_component)) return e.linux_name;
-  }
+  if (auto it = by_folded_name_.find(folded); it != by_folded_name_.end())
+    return entries_[it->second].linux_name;
   return std::nullopt;
+}
+
+// ---- The cache of directories ----
+
+namespace {
+
+// A directory changed after a read carries a change time no earlier than the
+// read's, less one tick of the kernel's clock. File systems that keep nanoseconds
+// stamp with that clock (a tick is at most 10 ms); those that keep whole seconds
+// (or two, as FAT) round down. A change time older than the read by more than
+// this margin therefore always moves when the directory changes again.
+constexpr std::int64_t fine_margin_ns = 100'000'000;
+constexpr std::int64_t coarse_margin_ns = 2'100'000'000;
+
+std::int64_t nanoseconds(const timespec& t) {
+  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+std::int64_t wall_clock_ns() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
+}
+
+}  // namespace
+
+DirectoryCache::DirectoryCache(Clock clock)
+    : clock_(clock ? std::move(clock) : Clock(wall_clock_ns)) {}
+
+const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) {
+  // The clock before the stamp: a change during the read then counts as after it.
+  std::int64_t read_time = clock_();
+  struct stat st;
+  if (::stat(linux_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return unreadable_;
+  Stamp stamp{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+              nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+
+  auto found = entries_.find(linux_directory);
+  if (found != entries_.end() && found->second.settled && found->second.stamp == stamp)
+    return found->second.names;
+
+  auto names = read_names(linux_directory);
+  ++reads_;
+  if (!names) return unreadable_;
+  // A program visits few directories; a long run through many starts afresh.
+  constexpr std::size_t most_directories = 64;
+  if (found == entries_.end() && entries_.size() >= most_directories) entries_.clear();
+
+  Entry& e = entries_[linux_directory];
+  e.stamp = stamp;
+  bool whole_seconds = st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0;
+  e.settled = stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : fine_margin_ns);
+  e.names = DirectoryNames(std::move(*names));
+  return e.names;
+}
+
+DirectoryCache& directory_cache() {
+  static DirectoryCache cache;
+  return cache;
 }
 
 // ---- Paths ----
@@ -298,22 +406,39 @@ void join(std::string& path, std::string_view name) {
   path += name;
 }
 
+// The working directory as Linux names it; nothing when it has been removed (or
+// cannot be named otherwise).
+std::optional<std::string> working_directory() {
+  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), std::free);
+  // A removed directory gives an error, or on older systems a name marked
+  // "(unreachable)" that does not start at the root.
+  if (!cwd || cwd.get()[0] != '/') return std::nullopt;
+  return std::string(cwd.get());
+}
+
 }  // namespace
 
-Text current_directory() {
-  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), std::free);
-  Text dos = "C:\\";
-  if (!cwd) return dos;
-
+std::vector<Text> dos_components(std::string_view absolute_linux_path) {
+  std::vector<Text> dos;
   std::string linux = "/";
-  bool first = true;
-  for (auto component : split(cwd.get(), '/')) {
-    auto name = DirectoryNames::read(linux).dos_name(component);
+  for (auto component : split(absolute_linux_path, '/')) {
+    auto name = directory_cache().names(linux).dos_name(component);
     // A directory we may not list still names its own component.
     if (!name) name = DirectoryNames({std::string(component)}).dos_name(component);
-    if (!first) append(dos, '\\');
-    append(dos, name.value_or(""));
+    dos.push_back(name.value_or(""));
     join(linux, component);
+  }
+  return dos;
+}
+
+std::optional<Text> current_directory() {
+  auto cwd = working_directory();
+  if (!cwd) return std::nullopt;
+  Text dos = "C:\\";
+  bool first = true;
+  for (const Text& name : dos_components(*cwd)) {
+    if (!first) append(dos, '\\');
+    append(dos, name);
     first = false;
   }
   return dos;
@@ -328,6 +453,9 @@ std::optional<std::string> linux_path(std::string_view dos_path) {
     return std::nullopt;
 
   bool absolute = !dos_path.empty() && dos_path.front() == '\\';
+  // Below a removed working directory nothing can be found or made; the kernel would
+  // say "not found" for a file, but the path itself is what is missing.
+  if (!absolute && !working_directory()) return std::nullopt;
   std::string path = absolute ? "/" : "";
   bool matching = true;
   for (auto component : split(dos_path, '\\')) {
@@ -337,7 +465,7 @@ std::optional<std::string> linux_path(std::string_view dos_path) {
       component.remove_suffix(1);
     std::optional<std::string> name;
     if (matching && component != "." && component != "..")
-      name = DirectoryNames::read(path.empty() ? "." : path).linux_name(component);
+      name = directory_cache().names(path.empty() ? "." : path).linux_name(component);
     // Past a component that names nothing there is nothing to match, and a new
     // file gets the name in the case the program gave it.
     if (!name && component != "." && component != "..") matching = false;

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "conkit/text.h"
@@ -52,15 +54,30 @@ inline constexpr char dos_drive = 'C';
 bool is_valid_drive(char letter);
 
 // The working directory the DOS way, "C:\HOME\ANN\WORK", each component by its DOS
-// name; "C:\" for the root.
-Text current_directory();
+// name; "C:\" for the root. Nothing when the working directory has been removed: it
+// has no path any more, and no other directory may stand in for it.
+std::optional<Text> current_directory();
+
+// The DOS names of the components of an absolute Linux path, from the root on
+// (/home/ann/old-letters gives HOME, ANN, OLD-LE~1).
+std::vector<Text> dos_components(std::string_view absolute_linux_path);
 
 // The Linux path of a DOS path ("C:\WORK\LETTER.TXT", any case). Each component is
-// matched against its directory's entries without regard to case, by Linux name or
-// DOS name; from the first that matches nothing on, components keep the case given.
-// A path without "\" after the drive is relative to the working directory. Nothing
-// for another drive or for a name that no Linux path can hold ("/" or NUL in it).
+// matched against its directory's entries: by DOS name, then by exact Linux name,
+// then by Linux name without regard to case; from the first that matches nothing
+// on, components keep the case given. A path without "\" after the drive is relative
+// to the working directory. Nothing for another drive, for a name that no Linux path
+// can hold ("/" or NUL in it), or for a relative path when the working directory
+// has been removed.
 std::optional<std::string> linux_path(std::string_view dos_path);
+
+// True when a name (code page 437) is a DOS name of 1 to 8 characters with an
+// optional extension of 1 to 3, all of them allowed; case does not matter.
+bool is_valid_dos_name(std::string_view name);
+
+// A DOS name in capitals: a to z and the code page 437 letters that have both
+// cases (code 132, "ä", becomes 142, "Ä").
+Text dos_capitals(std::string_view name);
 
 // One directory entry's two names.
 struct NameAlias {
@@ -80,8 +97,9 @@ class DirectoryNames {
   // The DOS name of the entry linux_name, if the directory holds it.
   std::optional<Text> dos_name(std::string_view linux_name) const;
 
-  // The entry that a DOS component (code page 437) names: an exact Linux name
-  // first, else the first in byte order whose Linux or DOS name matches ignoring case.
+  // The entry that a DOS component (code page 437) names: the entry of that DOS
+  // name, else the exact Linux name, else the first in byte order whose Linux name
+  // matches ignoring case.
   std::optional<std::string> linux_name(std::string_view dos_component) const;
 
   // Every entry, in byte order of the Linux names.
@@ -89,7 +107,52 @@ class DirectoryNames {
 
  private:
   std::vector<NameAlias> entries_;
+  // Indexes into entries_, so that a lookup costs no pass over a large directory:
+  // by DOS name, and by Linux name in code page 437 capitals (the first in byte order).
+  std::unordered_map<Text, std::size_t> by_dos_name_;
+  std::unordered_map<Text, std::size_t> by_folded_name_;
 };
+
+// What was read of directories, kept while each is unchanged, so that looking up a
+// name in a large directory does not read and name the whole directory every time.
+// A directory counts as unchanged while its device, inode, size, modification and
+// change times are those seen when it was read; and only once its change time lies
+// far enough before that read that a later change cannot carry the same time stamp.
+class DirectoryCache {
+ public:
+  // The wall clock in nanoseconds since 1970, as file time stamps count; tests give
+  // their own.
+  using Clock = std::function<std::int64_t()>;
+  explicit DirectoryCache(Clock clock = {});
+
+  // The names of a Linux directory ("." and relative paths are taken as they are);
+  // none when it cannot be read. Valid until the next call: use it at once.
+  const DirectoryNames& names(const std::string& linux_directory);
+
+  // How many times a directory was read: a measure for tests and benchmarks.
+  std::uint64_t reads() const { return reads_; }
+
+  void clear() { entries_.clear(); }
+
+ private:
+  struct Stamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Entry {
+    Stamp stamp;
+    bool settled = false;  // changes after the read will show in the stamp
+    DirectoryNames names{std::vector<std::string>{}};
+  };
+  Clock clock_;
+  std::unordered_map<std::string, Entry> entries_;
+  DirectoryNames unreadable_{std::vector<std::string>{}};
+  std::uint64_t reads_ = 0;
+};
+
+// The cache that the path functions of this process share.
+DirectoryCache& directory_cache();
 
 // Attribute bits of a found entry, as DOS gives them (never system, volume label
 // or archive).

@@ -29,8 +29,9 @@ bool has_drive(std::string_view name) {
          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
-// The current directory of a drive, "C:\WORK" or "X:\".
-Text current_directory_of(char drive) {
+// The current directory of a drive, "C:\WORK" or "X:\"; nothing when the working
+// directory has been removed.
+std::optional<Text> current_directory_of(char drive) {
   if (is_valid_drive(drive)) return current_directory();
   return Text{drive, ':', '\\'};
 }
@@ -101,8 +102,14 @@ Text expand(std::string_view name, bool capitals) {
     name.remove_prefix(2);
   }
   std::string path(name);
-  if (path.empty()) return finish(current_directory_of(drive));  // a bare drive
-  if (path[0] != '\\') path = current_directory_of(drive).substr(2) + "\\" + path;
+  if (path.empty() || path[0] != '\\') {
+    auto current = current_directory_of(drive);
+    // A removed working directory has no path to put in front: the name stays
+    // relative to it ("C:LETTER.TXT"), which no lookup takes for a name elsewhere.
+    if (!current) return finish(Text{drive, ':'} + path);
+    if (path.empty()) return finish(*current);  // a bare drive
+    path = current->substr(2) + "\\" + path;
+  }
 
   std::vector<std::string> parts;
   std::size_t i = 0;

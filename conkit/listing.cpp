@@ -39,7 +39,9 @@ Text ask_directory_mask(Console& con, Text& default_mask, const ListingColours& 
 DirectoryMask split_directory_mask(std::string_view cleaned) {
   Text full = expand_file_name(cleaned);
   bool bare = cleaned.empty() || (cleaned.size() == 2 && cleaned[1] == ':');
-  if (bare && full.back() != '\\') append(full, '\\');
+  // A drive without a directory ("C:", when the working directory has been removed)
+  // stays so: a backslash would make it the root.
+  if (bare && full.back() != '\\' && full.back() != ':') append(full, '\\');
 
   // The directory part runs to the last backslash or colon. DOS cut it at 67
   // characters; Linux paths are often longer, and a cut part would name another
@@ -50,7 +52,7 @@ DirectoryMask split_directory_mask(std::string_view cleaned) {
   std::size_t dot = rest.find('.');
   m.name = rest.substr(0, std::min<std::size_t>(dot, 8));
   if (dot != std::string::npos) m.name += rest.substr(dot, 4);
-  if (m.directory.empty() || m.directory.back() != '\\') append(m.directory, '\\');
+  if (m.directory.empty()) append(m.directory, '\\');
   if (m.name.empty()) m.name = "*.*";
   return m;
 }

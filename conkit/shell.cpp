@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "conkit/cmdline.h"
 #include "conkit/cp437.h"
 #include "conkit/questions.h"
 
@@ -174,12 +175,13 @@ bool screen_fits() {
 }  // namespace
 
 int run_main(int argc, char** argv, const MainBlock& main_block) {
+  std::vector<std::string> args;
+  if (auto done = take_command_line(argc, argv, args)) return *done;
   auto platform = make_linux_platform();
   if (!platform->teletype() && !screen_fits()) {
     std::fputs("THE SCREEN MUST BE AT LEAST 80 COLUMNS BY 25 ROWS\n", stderr);
     return 1;
   }
-  std::vector<std::string> args(argv + 1, argv + argc);
   Console con(*platform);
   return run_program(con, [&] { main_block(con, args); });
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,7 +58,7 @@ TEST(DosShortNames, EveryEntryGetsAnEightThreeName) {
       {{"Makefile"}, "Makefile", "MAKEFILE"},
       {{"{a}~1.$$$"}, "{a}~1.$$$", "{A}~1.$$$"},
       {{"!#%&'()-.@_`"}, "!#%&'()-.@_`", "!#%&'()-.@_`"},
-      {{"smörgås.txt"}, "smörgås.txt", "SM\x94RG\x86S.TXT"},
+      {{"smörgås.txt"}, "smörgås.txt", "SM\x99RG\x8FS.TXT"},
       {{"abcdefghi"}, "abcdefghi", "ABCDEF~1"},
       {{"report.text"}, "report.text", "REPORT~1.TEX"},
       {{"longfilename.txt"}, "longfilename.txt", "LONGFI~1.TXT"},
@@ -67,14 +69,15 @@ TEST(DosShortNames, EveryEntryGetsAnEightThreeName) {
       {{"my letter.txt"}, "my letter.txt", "MYLETT~1.TXT"},
       {{"a+b"}, "a+b", "AB~1"},
       {{"abc."}, "abc.", "ABC~1"},
-      {{"smörgåsbord.txt"}, "smörgåsbord.txt", "SM\x94RG\x86~1.TXT"},
-      {{"日本.txt"}, "日本.txt", "~1.TXT"},
+      {{"smörgåsbord.txt"}, "smörgåsbord.txt", "SM\x99RG\x8F~1.TXT"},
+      {{"日本.txt"}, "日本.txt", "__~1.TXT"},
       {{"a\u00a0b"}, "a\u00a0b", "AB~1"},             // the no-break blank is code 255, refused
-      {{"bad\xff.txt"}, "bad\xff.txt", "BAD~1.TXT"},  // no UTF-8
-      // Of names that differ only in case the first in byte order keeps its own.
-      {{"readme", "README", "ReadMe"}, "README", "README"},
-      {{"readme", "README", "ReadMe"}, "ReadMe", "README~1"},
-      {{"readme", "README", "ReadMe"}, "readme", "README~2"},
+      {{"bad\xff.txt"}, "bad\xff.txt", "BAD_~1.TXT"},  // no UTF-8
+      // Of names that differ only in case the one in small letters keeps its own,
+      // the others are numbered in byte order.
+      {{"readme", "README", "ReadMe"}, "readme", "README"},
+      {{"readme", "README", "ReadMe"}, "README", "README~1"},
+      {{"readme", "README", "ReadMe"}, "ReadMe", "README~2"},
       // An alias never takes a real name, and numbers follow the Linux byte order
       // whatever order the directory gives.
       {{"longfilename.txt", "LONGFI~1.TXT"}, "longfilename.txt", "LONGFI~2.TXT"},
@@ -109,26 +112,222 @@ TEST(DosShortNames, DotEntriesAndUnknownNamesHaveNone) {
 
 // The programs turn every name into small letters, so a DOS name decides first:
 // each listed name reaches its own file, case variants through their aliases.
+// Names that are no DOS names are then matched as they are, else ignoring case.
 TEST(DosShortNames, ComponentFindsDosNameFirstThenExactThenFirstInByteOrder) {
-  DirectoryNames names({"Letter.txt", "LETTER.TXT", "letter.txt", "longfilename.txt"});
+  DirectoryNames names({"Letter.txt", "LETTER.TXT", "letter.txt", "longfilename.txt",
+                        "LongFileName.txt"});
   struct Case {
     Text typed;
     std::optional<std::string> found;
   } cases[] = {
-      {"letter.txt", "LETTER.TXT"},
-      {"Letter.txt", "LETTER.TXT"},
-      {"LETTER.TXT", "LETTER.TXT"},
-      {"Letter.TXT", "LETTER.TXT"},
-      {"letter~1.txt", "Letter.txt"},
-      {"letter~2.txt", "letter.txt"},
-      {"LONGFILENAME.TXT", "longfilename.txt"},
-      {"LongFi~1.Txt", "longfilename.txt"},
+      {"letter.txt", "letter.txt"},
+      {"Letter.txt", "letter.txt"},
+      {"LETTER.TXT", "letter.txt"},
+      {"Letter.TXT", "letter.txt"},
+      {"letter~1.txt", "LETTER.TXT"},
+      {"letter~2.txt", "Letter.txt"},
+      {"longfilename.txt", "longfilename.txt"},
+      {"LongFileName.txt", "LongFileName.txt"},
+      {"LONGFILENAME.TXT", "LongFileName.txt"},
+      {"longFILENAME.txt", "LongFileName.txt"},
+      {"LongFi~1.Txt", "LongFileName.txt"},
+      {"LONGFI~2.TXT", "longfilename.txt"},
       {"missing.txt", std::nullopt},
       {"LETTER", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(names.linux_name(c.typed), c.found);
+  }
+}
+
+// On a real directory: each file (holding its own Linux name) is listed by its DOS
+// name, and that name, typed in small or capital letters, reaches that file.
+TEST(DosShortNames, CaseVariantsAndForeignCharactersOnDisk) {
+  using Entries = std::vector<std::pair<std::string, Text>>;  // Linux name, DOS name
+  const Entries cases[] = {
+      {{"a.txt", "A.TXT"}, {"A.TXT", "A~1.TXT"}},
+      {{"A.TXT", "A.TXT"}, {"A.txt", "A~1.TXT"}},  // no name in small letters
+      {{"a.TXT", "A~2.TXT"}, {"a.txt", "A.TXT"}, {"A.TXT", "A~1.TXT"}},
+      {{"ł.txt", "_~1.TXT"}},
+      {{"日本.txt", "__~1.TXT"}, {"本.txt", "_~1.TXT"}},
+      {{"x\xff.txt", "X_~2.TXT"}, {"x\xc3.txt", "X_~1.TXT"}},  // no UTF-8
+      {{"x_.txt", "X_.TXT"}, {"x\xff.txt", "X_~1.TXT"}},        // never another's name
+      {{"łódź.txt", "_\xA2" "D_~1.TXT"}, {"lodz.txt", "LODZ.TXT"}},  // ó has one case
+      // The letters of code page 437 with two cases fold as a to z do.
+      {{"ä.txt", "\x8E.TXT"}, {"Ä.TXT", "\x8E~1.TXT"}},
+      {{"Öl", "\x99L~1"}, {"öl", "\x99L"}},
+      {{"Ålesund.no", "\x8FLESUN~1.NO"}, {"ålesund.no", "\x8FLESUND.NO"}},
+      {{"Æ", "\x92~1"}, {"æ", "\x92"}},
+      {{"Über", "\x9A" "BER~1"}, {"über", "\x9A" "BER"}},
+      {{"É", "\x90~1"}, {"é", "\x90"}},
+      {{"Ça", "\x80" "A~1"}, {"ça", "\x80" "A"}},
+      {{"Ñu", "\xA5U~1"}, {"ñu", "\xA5U"}},
+      // Accented letters with one case only stay as they are.
+      {{"á.txt", "\xA0.TXT"}, {"Á.txt", "_~1.TXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.front().first);
+    TempDir tmp;
+    for (const auto& [name, dos] : c) write_file(tmp / name, name);
+    for (const auto& [name, dos] : c) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(DirectoryNames::read(tmp.path()).dos_name(name), dos);
+      auto path = linux_path(tmp.dos() + dos);
+      ASSERT_TRUE(path);
+      EXPECT_EQ(read_file(*path), name);
+      Text small = dos;
+      for (char& ch : small) {
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        for (auto [lower, upper] : {std::pair{'\x84', '\x8E'}, {'\x94', '\x99'}, {'\x86', '\x8F'},
+                                    {'\x91', '\x92'}, {'\x81', '\x9A'}, {'\x82', '\x90'},
+                                    {'\x87', '\x80'}, {'\xA4', '\xA5'}})
+          if (ch == upper) ch = lower;
+      }
+      EXPECT_EQ(read_file(*linux_path(tmp.dos() + small)), name);
+    }
+    std::vector<Text> listed;
+    for (const auto& e : search_linux_directory(tmp.path(), "*.*")) listed.push_back(e.name);
+    std::vector<Text> expected = {".", ".."};
+    for (const auto& [name, dos] : c) expected.push_back(dos);
+    std::sort(expected.begin() + 2, expected.end());
+    EXPECT_EQ(listed, expected);
+  }
+}
+
+// Checks against a plain model: every alias valid and unique, every DOS name
+// reaching its own entry, whatever mix of names a directory holds.
+TEST(DosShortNames, AliasesStayUniqueAndValidInMixedDirectories) {
+  const std::vector<std::string> pool = {
+      "a.txt", "A.TXT", "A.txt", "a~1.txt", "A~1.TXT", "ł.txt", "_.txt", "__~1.TXT", "日本.txt",
+      "x\xff.txt", "x_.txt", "longfilename.txt", "LONGFI~1.TXT", "longfi~2.txt", "ä.txt", "Ä.TXT",
+      "\xe2\x82\xac", ".hidden", "..x", "a b", "ab", "AB"};
+  for (unsigned mask = 1; mask < (1u << 12); mask += 37) {
+    std::vector<std::string> directory;
+    for (std::size_t i = 0; i < pool.size(); ++i)
+      if ((mask * 2654435761u >> i) & 1) directory.push_back(pool[i]);
+    SCOPED_TRACE(mask);
+    DirectoryNames names(directory);
+    std::set<Text> seen;
+    for (const auto& e : names.entries()) {
+      SCOPED_TRACE(e.linux_name);
+      EXPECT_TRUE(is_valid_dos_name(e.dos_name) || e.dos_name.starts_with('~'));
+      EXPECT_EQ(e.dos_name, dos_capitals(e.dos_name));
+      EXPECT_TRUE(seen.insert(e.dos_name).second);
+      EXPECT_EQ(names.linux_name(e.dos_name), e.linux_name);
+    }
+  }
+}
+
+// ---- The cache of directories ----
+
+// A clock that a test sets: the time the cache reads directories at.
+struct TestClock {
+  std::int64_t now = 0;
+  DirectoryCache::Clock clock() {
+    return [this] { return now; };
+  }
+};
+
+std::int64_t change_time_ns(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
+TEST(DosDirectoryCache, AnUnchangedDirectoryIsReadOnce) {
+  TempDir tmp;
+  for (int i = 0; i < 300; ++i) write_file(tmp / ("long file " + std::to_string(i) + ".text"));
+  TestClock t{change_time_ns(tmp.path()) + 60'000'000'000};  // a minute later
+  DirectoryCache cache(t.clock());
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    auto name = cache.names(tmp.path()).linux_name(
+        *cache.names(tmp.path()).dos_name("long file " + std::to_string(i) + ".text"));
+    EXPECT_EQ(name, "long file " + std::to_string(i) + ".text");
+  }
+  EXPECT_EQ(cache.reads(), 1u);
+}
+
+// Every way a directory can change is seen at the next lookup, however soon.
+TEST(DosDirectoryCache, ChangesAreSeenAtTheNextLookup) {
+  struct Case {
+    std::string what;
+    std::function<void(const TempDir&)> change;
+    std::optional<std::string> a_txt;  // what "A.TXT" then names
+  } cases[] = {
+      {"created", [](const TempDir& d) { write_file(d / "a.txt"); }, "a.txt"},
+      {"case variant", [](const TempDir& d) { write_file(d / "A.TXT"); write_file(d / "a.txt"); },
+       "a.txt"},
+      {"removed", [](const TempDir& d) { fs::remove(d / "A.TXT"); }, std::nullopt},
+      {"renamed", [](const TempDir& d) { fs::rename(d / "A.TXT", d / "b.txt"); }, std::nullopt},
+      {"replaced by another directory",
+       [](const TempDir& d) {
+         fs::rename(d / "sub", d / "old");
+         fs::create_directory(d / "sub");
+       },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    fs::create_directory(tmp / "sub");
+    write_file(tmp / "A.TXT");
+    write_file(tmp / "sub/A.TXT");
+    TestClock t{change_time_ns(tmp.path()) + 60'000'000'000};
+    DirectoryCache cache(t.clock());
+    const std::string dir = c.what.starts_with("replaced") ? tmp / "sub" : tmp.path();
+    EXPECT_EQ(cache.names(dir).linux_name("A.TXT"), "A.TXT");
+    c.change(tmp);
+    t.now = change_time_ns(dir) + 60'000'000'000;
+    EXPECT_EQ(cache.names(dir).linux_name("A.TXT"), c.a_txt);
+    EXPECT_EQ(cache.reads(), 2u);
+  }
+}
+
+// A directory read in the same tick of the file system's clock as its last change
+// could change again without a new time stamp: it is read again until its change
+// time lies well before a read.
+TEST(DosDirectoryCache, ARecentlyChangedDirectoryIsReadAgain) {
+  TempDir tmp;
+  write_file(tmp / "a.txt");
+  std::int64_t changed = change_time_ns(tmp.path());
+  TestClock t{changed};
+  DirectoryCache cache(t.clock());
+  struct Step {
+    std::int64_t after_change_ns;
+    std::uint64_t reads;  // in all, after a lookup at that time
+  } steps[] = {{0, 1}, {0, 2}, {5'000'000, 3}, {99'000'000, 4}, {3'000'000'000, 5},
+               {3'000'000'000, 5}, {9'000'000'000, 5}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.after_change_ns);
+    t.now = changed + s.after_change_ns;
+    EXPECT_EQ(cache.names(tmp.path()).linux_name("A.TXT"), "a.txt");
+    EXPECT_EQ(cache.reads(), s.reads);
+  }
+}
+
+TEST(DosDirectoryCache, WhatCannotBeReadIsNotKept) {
+  TempDir tmp;
+  write_file(tmp / "file");
+  DirectoryCache cache;
+  EXPECT_TRUE(cache.names(tmp / "missing").entries().empty());
+  EXPECT_TRUE(cache.names(tmp / "file").entries().empty());
+  fs::create_directory(tmp / "missing");
+  write_file(tmp / "missing/x");
+  EXPECT_EQ(cache.names(tmp / "missing").entries().size(), 1u);
+}
+
+// The process's own lookups: a file made between two lookups is found at once.
+TEST(DosDirectoryCache, PathsSeeFilesMadeJustBefore) {
+  TempDir tmp;
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    const std::string number = std::to_string(i);
+    const std::string typed = cat({"f", number, ".txt"}), made = cat({"F", number, ".TXT"});
+    EXPECT_EQ(linux_path(tmp.dos() + typed), tmp / typed);
+    write_file(tmp / made);
+    EXPECT_EQ(linux_path(tmp.dos() + typed), tmp / made);
   }
 }
 

@@ -95,7 +95,7 @@ TEST_F(Listing, EntriesInFiveColumnsWithLettersAndTotals) {
   const Text here = tmp.dos();
   EXPECT_EQ(s.rows(6, 10), (Rows{mask_line, "?", "Directory using mask " + here + "*.*",
                                  row_of({".d", "..d", "LETTER.TXT", "LONGFI~1.TEX", "PROFIL~1h"}),
-                                 row_of({"SM\x94RG\x86S.TXT", "SUBd"})}));
+                                 row_of({"SM\x99RG\x8FS.TXT", "SUBd"})}));
   expect_totals(s.row(11), 4, 3, tmp.path());
   EXPECT_EQ(s.rows(12, 14), (Rows{mask_line, "? 0", ""}));
   EXPECT_EQ(s.bells(), 0);
