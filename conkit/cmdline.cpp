@@ -95,10 +95,15 @@ std::optional<std::string> dos_path(std::string path) {
   return dos_form(*real, name);
 }
 
-bool is_valid_dos_parameter(const std::string& parameter) {
+// True when a plain name that exists is also the DOS name that reaches it. With
+// a.txt and A.TXT side by side, "A.TXT" is valid but a.txt holds that DOS name, so
+// the file named must be given by its alias.
+bool names_itself(const std::string& parameter) {
   if (parameter == "." || parameter == "..") return true;
   auto cp = cp437::from_utf8(parameter);
-  return cp && is_valid_dos_name(*cp);
+  if (!cp || !is_valid_dos_name(*cp)) return false;
+  auto dos = directory_cache().names(".").dos_name(parameter);
+  return !dos || *dos == dos_capitals(*cp);
 }
 
 }  // namespace
@@ -106,8 +111,9 @@ bool is_valid_dos_parameter(const std::string& parameter) {
 std::string dos_parameter(const std::string& parameter) {
   if (parameter == "--help" || parameter == "-h" || parameter == "/?") return "?";
   if (parameter.find('/') == std::string::npos) {
-    // A plain name: only an existing file whose name DOS cannot hold needs its alias.
-    if (parameter == "?" || !exists(parameter) || is_valid_dos_parameter(parameter))
+    // A plain name: only an existing file that its own name does not reach needs
+    // its alias.
+    if (parameter == "?" || !exists(parameter) || names_itself(parameter))
       return parameter;
   } else if (parameter.front() == '/' && parameter.find('/', 1) == std::string::npos &&
              !exists(parameter)) {

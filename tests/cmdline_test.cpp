@@ -107,6 +107,28 @@ TEST(CommandLine, LinuxPathsBecomeDosPaths) {
   }
 }
 
+// With a.txt and A.TXT side by side a.txt holds the DOS name A.TXT: each Linux name
+// given must still reach its own file.
+TEST(CommandLine, CaseVariantsReachTheFileNamed) {
+  TempDir tmp;
+  write_file(tmp / "a.txt");
+  write_file(tmp / "A.TXT");
+  write_file(tmp / "B.txt");
+  WorkingDirectory cd(tmp.path());
+  struct Case {
+    std::string given, program_sees;
+  } cases[] = {
+      {"a.txt", "a.txt"},
+      {"A.TXT", "A~1.TXT"},
+      {"./A.TXT", "A~1.TXT"},
+      {"B.txt", "B.txt"},  // alone: its own name reaches it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(dos_parameter(c.given), c.program_sees);
+  }
+}
+
 TEST(CommandLine, VersionLineOfEachProgram) {
   struct Case {
     std::string started_as, line;
