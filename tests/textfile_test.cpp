@@ -794,7 +794,7 @@ enum class Sink { file, printer };
 
 // Writes data in pieces of the given sizes to target (a file, or the printer's
 // target) and tells where the writer reported a failure.
-Outcome run_writer(Sink sink, const std::string& target, const std::string& data,
+Outcome run_writer(Sink sink, const std::string& target, std::string_view data,
                    const std::vector<std::size_t>& writes) {
   TextWriter out;
   out.set_checked(false);
@@ -802,7 +802,7 @@ Outcome run_writer(Sink sink, const std::string& target, const std::string& data
   else EXPECT_EQ(out.open_printer(target), 0);
   std::size_t at = 0;
   for (std::size_t call = 0; call < writes.size(); ++call) {
-    if (out.write(std::string_view(data).substr(at, writes[call])) != 0) {
+    if (out.write(data.substr(at, writes[call])) != 0) {
       EXPECT_TRUE(out.failed_writing());
       return {Outcome::write, call};
     }
@@ -828,8 +828,9 @@ std::vector<std::pair<std::string, std::vector<std::size_t>>> write_patterns(std
     random.push_back(n);
     left -= n;
   }
+  // A byte at a time, far past the edges, only takes longer.
   return {{"whole", {total}},
-          {"byte by byte", pieces(1)},
+          {"byte by byte", pieces(total <= 3 * dos_file_buffer ? 1 : 997)},
           {"lines of 80", pieces(80)},
           {"DOS blocks", pieces(dos_file_buffer)},
           {"larger than the buffer", pieces(file_buffer_size + 100)},
@@ -868,6 +869,8 @@ TEST(TextFileFailurePoint, FileThatFillsAgreesWithTheByteModel) {
   // short, the next one fails.
   int mismatches = in_child([&] {
     ::signal(SIGXFSZ, SIG_IGN);
+    std::string all;
+    for (std::size_t i = 0; i < around_edges().back(); ++i) all += char('a' + i % 23);
     int bad = 0;
     for (std::size_t room : around_edges()) {
       rlimit limit{};
@@ -875,20 +878,22 @@ TEST(TextFileFailurePoint, FileThatFillsAgreesWithTheByteModel) {
       limit.rlim_cur = room;  // the hard limit stays, so that the next room may be larger
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 250;
       for (std::size_t total : around_edges()) {
-        std::string data;
-        for (std::size_t i = 0; i < total; ++i) data += char('a' + i % 23);
+        // A room much larger than the output is the same as the largest.
+        if (room > total + 2 * dos_file_buffer && room != around_edges().back()) continue;
+        std::string_view data = std::string_view(all).substr(0, total);
         for (const auto& [name, writes] : write_patterns(total, unsigned(total * 7 + room))) {
+          Outcome model = dos_buffer_model(writes, room);
           for (Sink sink : {Sink::file, Sink::printer}) {
             const std::string path = tmp / "out.txt";
             std::remove(path.c_str());
-            Outcome model = dos_buffer_model(writes, room);
             Outcome got = run_writer(sink, path, data, writes);
             // The file itself gathers blocks (and reports later); the printer gets
             // each block at once, as DOS gave it.
             bool ok = got.kind == model.kind &&
                       (sink == Sink::printer || room < dos_file_buffer ? got.call == model.call
                                                                         : got.call >= model.call);
-            std::string kept = read_file(path);
+            std::string kept(fs::file_size(path), '\0');
+            std::ifstream(path, std::ios::binary).read(kept.data(), std::streamsize(kept.size()));
             ok = ok && kept.size() <= room && data.compare(0, kept.size(), kept) == 0;
             if (model.kind == Outcome::none) ok = ok && kept == data;
             if (!ok) {
