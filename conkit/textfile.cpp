@@ -509,7 +509,7 @@ int TextWriter::open_device(const std::string& linux_path, CallSite where) {
   return open_as(linux_path, true, nullptr, where);
 }
 
-int TextWriter::open_printer(const std::string& target, CallSite) {
+int TextWriter::open_printer(const std::string& target) {
   start();
   printer_ = std::make_unique<PrinterPort>();
   printer_->open(target);

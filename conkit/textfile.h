@@ -253,7 +253,7 @@ class TextWriter {
   // Opens the printer port on target (as printer_target() gives it) as a text file:
   // PRN written by a program. Always 0: a printer that cannot be opened fails its
   // writes. Every full block goes to the printer at once.
-  int open_printer(const std::string& target, CallSite where = CallSite::current());
+  int open_printer(const std::string& target);
 
   // Writes bytes as they are; 0 or the DOS code.
   int write(std::string_view bytes, CallSite where = CallSite::current());
