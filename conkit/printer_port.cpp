@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <memory>
 
 namespace conkit {
 
@@ -22,19 +24,53 @@ namespace {
 constexpr std::uint8_t not_busy = 0x80, paper_out = 0x20, io_error = 0x08;
 constexpr std::uint8_t bios_inverted = 0x48;
 
+// The directory part of a Linux path: "/" for "/x", "." for "x".
+std::string parent_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The real path of an existing directory; empty when there is none.
+std::string real_directory(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
 }  // namespace
 
-std::string printer_target() {
+bool in_device_directory(const std::string& linux_path, std::string_view devices) {
+  // Links are followed by hand, a dangling one too: opening it to create would
+  // create what it points to.
+  std::string path = linux_path;
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || n == ssize_t(sizeof target)) break;
+    std::string next(target, std::size_t(n));
+    path = next[0] == '/' ? next : parent_of(path) + "/" + next;
+  }
+  std::string dir = real_directory(parent_of(path));
+  if (dir.empty()) return false;  // nothing can be created where no directory is
+  std::string root = real_directory(std::string(devices));
+  if (root.empty()) root = devices;
+  return dir == root || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
+                         (root.back() == '/' || dir[root.size()] == '/'));
+}
+
+std::string printer_target(std::string_view devices) {
   if (const char* v = std::getenv("VORN_LPT1"); v && *v) return v;
+  std::string usb = std::string(devices) + "/usb/lp0";
   struct stat st {};
-  return ::stat("/dev/usb/lp0", &st) == 0 ? "/dev/usb/lp0" : "/dev/lp0";
+  return ::stat(usb.c_str(), &st) == 0 ? usb : std::string(devices) + "/lp0";
 }
 
 PrinterPort::~PrinterPort() { close(); }
 
 void PrinterPort::open() { open(printer_target()); }
 
-void PrinterPort::open(const std::string& target) {
+void PrinterPort::open(const std::string& target, std::string_view devices) {
   close();
   opened_ = true;
   signal(SIGPIPE, SIG_IGN);  // a command that stops reading is a failed write
@@ -43,9 +79,17 @@ void PrinterPort::open(const std::string& target) {
     if (::pipe2(p, O_CLOEXEC) != 0) return;
     child_ = ::fork();
     if (child_ == 0) {
+      // The command starts with the signals as a shell would give them, not with
+      // the ones this program ignores.
+      for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP}) signal(sig, SIG_DFL);
       ::dup2(p[0], STDIN_FILENO);
+      // The command must not draw on our screen, its complaints neither: a command
+      // that fails is reported as a printer that is off line.
       int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) ::dup2(null, STDOUT_FILENO);  // the command must not draw on our screen
+      if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+      }
       ::execl("/bin/sh", "sh", "-c", target.c_str() + 1, static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -55,26 +99,42 @@ void PrinterPort::open(const std::string& target) {
     kind_ = Kind::pipe;
     return;
   }
+
+  // A device is opened as it stands, without waiting for it. A plain file outside
+  // the device directory captures the print, created when missing. In the device
+  // directory nothing is ever created, and a plain file there is no printer (only
+  // what a missing printer once left behind).
   struct stat st {};
-  bool regular = ::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-  fd_ = regular ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)
-                : ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return;
-  kind_ = regular ? Kind::file : Kind::device;
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    fd_ = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    kind_ = Kind::device;
+  } else if (!in_device_directory(target, devices)) {
+    fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    kind_ = Kind::file;
+  }
+  if (fd_ < 0) {
+    kind_ = Kind::none;
+    return;
+  }
   usb_ = target.find("/usb/") != std::string::npos;
 }
 
-void PrinterPort::close() {
+int PrinterPort::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  int code = 0;
   if (child_ > 0) {
-    int status;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(child_, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (r != child_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) code = 162;
   }
   child_ = -1;
   kind_ = Kind::none;
   opened_ = false;
+  return code;
 }
 
 int PrinterPort::write(std::string_view bytes) {

@@ -12,6 +12,9 @@
 
 namespace conkit {
 
+// Where the devices are. Tests give a directory of their own.
+inline constexpr std::string_view device_directory = "/dev";
+
 class PrinterPort {
  public:
   PrinterPort() = default;
@@ -22,10 +25,15 @@ class PrinterPort {
   // Opens the printer for writing. A printer that cannot be opened is still "open":
   // its status says I/O error and every write fails.
   void open();
-  // The same for a target given as VORN_LPT1 would give it.
-  void open(const std::string& target);
-  // Closes the printer; a command's pipe is closed and the command waited for.
-  void close();
+  // The same for a target given as VORN_LPT1 would give it. A path in the device
+  // directory (devices) is only ever opened: a missing device, or a plain file
+  // there, is a printer that cannot be opened. A path elsewhere that does not exist
+  // is a capture file, created.
+  void open(const std::string& target, std::string_view devices = device_directory);
+  // Closes the printer; a command's pipe is closed and the command waited for. 0, or
+  // 162 when the command failed (an exit code other than 0, or ended by a signal):
+  // what it was given may never have been printed.
+  int close();
   bool is_open() const { return opened_; }
 
   // Writes bytes, waiting at most the LPT1 time-out: 0, or 159 (out of paper),
@@ -48,7 +56,13 @@ class PrinterPort {
   pid_t child_ = -1;
 };
 
-// The printer VORN_LPT1 names, or the default: /dev/usb/lp0 when it exists, else /dev/lp0.
-std::string printer_target();
+// The printer VORN_LPT1 names, or the default: the USB printer usb/lp0 of the device
+// directory when it exists, else the parallel port lp0.
+std::string printer_target(std::string_view devices = device_directory);
+
+// True when linux_path, once its links are followed, lies in the device directory
+// devices: a path there is only ever opened, never created.
+bool in_device_directory(const std::string& linux_path,
+                         std::string_view devices = device_directory);
 
 }  // namespace conkit

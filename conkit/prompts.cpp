@@ -140,11 +140,17 @@ void report_file_ready(Console& con, std::string_view name, std::int64_t count, 
   line(cat({l.lead, "CONTAINS ", decimal(count), l.unit}));
 }
 
-bool open_output_file(Console& con, TextWriter& file, std::string_view name) {
+bool open_output_file(Console& con, TextWriter& file, std::string_view name,
+                      const InputFile* input) {
   file.set_checked(false);
   auto path = host_path(name);
-  int e = !path ? 3 : is_device_name(name) ? file.open_device(*path) : file.open(*path);
+  int e = !path ? 3 : is_device_name(name) ? file.open_device(*path) : file.open(*path, input);
   if (e == 0) return false;
+  if (file.is_the_input()) {
+    con.writeln(cat({"DUPLICATE NAME ", name}));
+    beep(con);
+    return true;
+  }
   con.writeln(cat({"FILE ACCESS TO ", name, " DENIED"}));
   if (e == 5) con.writeln("FILE IS READ-ONLY OR DISK IS FULL");
   else if (e == 150) con.writeln("THE DISK IS WRITE-PROTECTED");

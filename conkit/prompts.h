@@ -10,6 +10,7 @@
 
 namespace conkit {
 
+class InputFile;
 class TextWriter;
 
 // A program's file-name strings for the whole run.
@@ -61,8 +62,12 @@ enum class ReadyForm {
 void report_file_ready(Console& con, std::string_view name, std::int64_t count, ReadyForm form,
                        bool highlight = false);
 
-// VORNSWAP's create: true when creating failed (the access report is written).
-bool open_output_file(Console& con, TextWriter& file, std::string_view name);
+// VORNSWAP's create: true when creating failed (the access report is written). With
+// the pass's open input, an output that has become the input since its name was
+// checked (a link made meanwhile) is refused with the DUPLICATE NAME report and left
+// as it is.
+bool open_output_file(Console& con, TextWriter& file, std::string_view name,
+                      const InputFile* input = nullptr);
 
 // The access report when an output file cannot be created; VORNLEAF adds a line.
 void report_access_denied(Console& con, std::string_view name, bool probably_protected_line = false);

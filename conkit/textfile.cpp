@@ -14,6 +14,7 @@
 
 #include "conkit/dosfs.h"
 #include "conkit/ending.h"
+#include "conkit/printer_port.h"
 
 namespace conkit {
 
@@ -276,8 +277,15 @@ int InputFile::open(const std::string& linux_path, CallSite where) {
   error_ = 0;
   size_ = 0;
 
-  int fd = ::open(linux_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, which a FIFO with no writer would do for ever, then read
+  // as usual: such a FIFO reads as an empty file.
+  int fd = ::open(linux_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(dos_open_error(errno, linux_path), where);
+  if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(dos_error(err, FileStep::open), where);
+  }
 
   // Linux opens a directory for reading; DOS refuses it as a file.
   struct stat st;
@@ -287,7 +295,10 @@ int InputFile::open(const std::string& linux_path, CallSite where) {
   }
   fd_ = fd;
   is_device_ = is_device_mode(st.st_mode);
-  if (S_ISREG(st.st_mode)) size_ = std::int64_t(st.st_size);
+  regular_ = S_ISREG(st.st_mode);
+  device_ = std::uint64_t(st.st_dev);
+  inode_ = std::uint64_t(st.st_ino);
+  if (regular_) size_ = std::int64_t(st.st_size);
   buffer_.resize(buffer_front + file_buffer_size + buffer_back);
   return 0;
 }
@@ -441,11 +452,21 @@ std::string_view ByteReader::read_some(CallSite where) {
 
 // ---- Output ----
 
-TextWriter::~TextWriter() {
-  if (fd_ < 0) return;
-  if (error_ == 0) drain(buffer_.data(), buffer_.size());
-  ::close(fd_);
+namespace {
+
+std::function<void(const std::string&)> output_open_hook;
+
+}  // namespace
+
+void set_output_open_hook(std::function<void(const std::string&)> hook) {
+  output_open_hook = std::move(hook);
 }
+
+TextWriter::TextWriter() = default;
+
+TextWriter::~TextWriter() { release(); }
+
+bool TextWriter::is_open() const { return fd_ >= 0 || printer_ != nullptr; }
 
 int TextWriter::fail(int code, CallSite where) {
   if (error_ == 0) error_ = code;
@@ -453,66 +474,145 @@ int TextWriter::fail(int code, CallSite where) {
   return code;
 }
 
-int TextWriter::open(const std::string& linux_path, CallSite where) {
-  return open_as(linux_path, false, where);
+int TextWriter::fail_writing(int code, CallSite where) {
+  if (error_ == 0) failed_writing_ = true;
+  return fail(code, where);
+}
+
+// Writes out what is buffered, when nothing failed, and lets the file go without a
+// word: for a new open and for the end by an exception.
+void TextWriter::release() {
+  if (!is_open()) return;
+  if (error_ == 0) put(buffer_.data(), buffer_.size());
+  if (printer_) printer_->close();
+  else ::close(fd_);
+  printer_.reset();
+  fd_ = -1;
+}
+
+void TextWriter::start() {
+  release();
+  error_ = 0;
+  failed_writing_ = false;
+  is_the_input_ = false;
+  written_ = 0;
+  put_ = 0;
+  buffer_.clear();
+  buffer_.reserve(file_buffer_size);
+}
+
+int TextWriter::open(const std::string& linux_path, const InputFile* input, CallSite where) {
+  return open_as(linux_path, false, input, where);
 }
 
 int TextWriter::open_device(const std::string& linux_path, CallSite where) {
-  return open_as(linux_path, true, where);
+  return open_as(linux_path, true, nullptr, where);
 }
 
-int TextWriter::open_as(const std::string& linux_path, bool device, CallSite where) {
-  if (fd_ >= 0) {
-    if (error_ == 0) drain(buffer_.data(), buffer_.size());
-    ::close(fd_);
-  }
-  fd_ = -1;
-  error_ = 0;
-  written_ = 0;
-  buffer_.clear();
+int TextWriter::open_printer(const std::string& target) {
+  start();
+  printer_ = std::make_unique<PrinterPort>();
+  printer_->open(target);
+  is_device_ = true;
+  return 0;
+}
 
-  // A device is opened as it is: a missing one is a drive that is not ready, never
-  // a new plain file in /dev.
-  int fd = device ? ::open(linux_path.c_str(), O_WRONLY | O_CLOEXEC)
-                  : ::open(linux_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0 && device && errno == ENOENT) return fail(doserr::drive_not_ready, where);
+int TextWriter::open_as(const std::string& linux_path, bool device, const InputFile* input,
+                        CallSite where) {
+  start();
+  if (output_open_hook) output_open_hook(linux_path);
+
+  // A device is opened as it is: a missing one is a drive that is not ready, never a
+  // new plain file in the device directory, where no file is made at all. The file
+  // is truncated only once it is known not to be the input.
+  bool may_create = !device && !in_device_directory(linux_path);
+  int fd = ::open(linux_path.c_str(), O_WRONLY | O_CLOEXEC | (may_create ? O_CREAT : 0), 0666);
+  if (fd < 0 && errno == ENOENT && !may_create)
+    return fail(device ? doserr::drive_not_ready : doserr::access_denied, where);
   if (fd < 0) return fail(dos_open_error(errno, linux_path), where);
   struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(dos_error(err, FileStep::open), where);
+  }
+  if (input && input->holds(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino))) {
+    ::close(fd);
+    is_the_input_ = true;
+    return fail(doserr::access_denied, where);
+  }
+  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(dos_error(err, FileStep::open), where);
+  }
   fd_ = fd;
-  is_device_ = ::fstat(fd, &st) == 0 && is_device_mode(st.st_mode);
-  buffer_.reserve(file_buffer_size);
+  is_device_ = is_device_mode(st.st_mode);
   return 0;
 }
 
-// Writes all of data; 0 or the DOS code of the failure.
-int TextWriter::drain(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t put = ::write(fd_, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return dos_error(errno, FileStep::write, is_device_);
-    // A device that takes nothing and reports nothing is full all the same.
-    if (put == 0) return doserr::write_error;
-    data += put;
-    size -= std::size_t(put);
+int TextWriter::put(const char* data, std::size_t size, std::size_t* taken) {
+  std::size_t done = 0;
+  int code = 0;
+  if (printer_) {
+    // The printer gets DOS's blocks one by one, each a tested write of its own.
+    while (done < size && code == 0) {
+      std::size_t n = std::min(size - done, dos_file_buffer);
+      code = printer_->write(std::string_view(data + done, n));
+      if (code == 0) done += n;
+    }
+  } else {
+    while (done < size) {
+      ssize_t n = ::write(fd_, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        code = dos_error(errno, FileStep::write, is_device_);
+        break;
+      }
+      // A device that takes nothing and reports nothing is full all the same.
+      if (n == 0) {
+        code = doserr::write_error;
+        break;
+      }
+      done += std::size_t(n);
+    }
   }
-  return 0;
+  put_ += std::int64_t(done);
+  if (taken) *taken = done;
+  return code;
+}
+
+std::size_t TextWriter::drain_point() const {
+  // The first block goes out as soon as it is full, so that a file that takes
+  // nothing fails where it failed on DOS; later blocks gather in the large buffer.
+  // A printer gets every block at once, so that it starts printing.
+  return printer_ || put_ == 0 ? dos_file_buffer : file_buffer_size;
 }
 
 int TextWriter::write(std::string_view bytes, CallSite where) {
-  if (fd_ < 0) return fail(doserr::file_not_open, where);
+  if (!is_open()) return fail(doserr::file_not_open, where);
   if (error_ != 0) return fail(error_, where);
 
-  if (buffer_.size() + bytes.size() > file_buffer_size) {
-    if (int code = drain(buffer_.data(), buffer_.size())) return fail(code, where);
-    buffer_.clear();
+  std::size_t size = bytes.size();
+  while (!bytes.empty()) {
+    std::size_t limit = drain_point();
+    if (buffer_.empty() && bytes.size() >= limit) {
+      // The whole blocks of a large write go out at once, without a copy.
+      std::size_t whole = bytes.size() - bytes.size() % dos_file_buffer;
+      if (int code = put(bytes.data(), whole)) return fail_writing(code, where);
+      bytes.remove_prefix(whole);
+      continue;
+    }
+    std::size_t take = std::min(bytes.size(), limit - buffer_.size());
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(take));
+    bytes.remove_prefix(take);
+    if (buffer_.size() == limit) {
+      int code = put(buffer_.data(), buffer_.size());
+      buffer_.clear();
+      if (code != 0) return fail_writing(code, where);
+    }
   }
-  // What does not fit in an empty buffer goes out at once, without a copy.
-  if (bytes.size() >= file_buffer_size) {
-    if (int code = drain(bytes.data(), bytes.size())) return fail(code, where);
-  } else {
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  }
-  written_ += std::int64_t(bytes.size());
+  written_ += std::int64_t(size);
   return 0;
 }
 
@@ -526,21 +626,38 @@ int TextWriter::write_line(std::string_view text, CallSite where) {
 }
 
 int TextWriter::flush(CallSite where) {
-  if (fd_ < 0) return fail(doserr::file_not_open, where);
+  if (!is_open()) return fail(doserr::file_not_open, where);
   if (error_ != 0) return fail(error_, where);
-  int code = drain(buffer_.data(), buffer_.size());
+  int code = put(buffer_.data(), buffer_.size());
   buffer_.clear();
-  return code != 0 ? fail(code, where) : 0;
+  return code != 0 ? fail_writing(code, where) : 0;
 }
 
 int TextWriter::close(CallSite where) {
-  if (fd_ < 0) return fail(doserr::file_not_open, where);
-  int code = error_ != 0 ? error_ : drain(buffer_.data(), buffer_.size());
+  if (!is_open()) return fail(doserr::file_not_open, where);
+  int code = error_;
+  if (code == 0 && !buffer_.empty()) {
+    std::size_t taken = 0;
+    code = put(buffer_.data(), buffer_.size(), &taken);
+    // The whole blocks among what is left went out with writes on DOS; only the
+    // last partial block went out with the close.
+    if (code != 0 && taken < buffer_.size() - buffer_.size() % dos_file_buffer)
+      failed_writing_ = true;
+  }
   buffer_.clear();
+
   // The file is closed even after a failure, so that a retry starts afresh.
-  if (::close(fd_) != 0 && errno != EINTR && code == 0)
-    code = dos_error(errno, FileStep::write, is_device_);
+  int closed = 0;
+  if (printer_) {
+    // A print command that failed may have printed nothing of what it was given.
+    closed = printer_->close();
+    if (closed != 0 && error_ == 0) failed_writing_ = true;
+    printer_.reset();
+  } else if (::close(fd_) != 0 && errno != EINTR) {
+    closed = dos_error(errno, FileStep::write, is_device_);
+  }
   fd_ = -1;
+  if (code == 0) code = closed;
   return code != 0 ? fail(code, where) : 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -26,6 +27,14 @@ namespace conkit {
 
 // The size of every file buffer.
 inline constexpr std::size_t file_buffer_size = 128 * 1024;
+
+// The buffer of a DOS text file. Output goes out in larger pieces, but a failure is
+// reported where this buffer met it: a write fails when a full block of it cannot
+// be written, the close when only the last partial block cannot.
+inline constexpr std::size_t dos_file_buffer = 4096;
+static_assert(file_buffer_size % dos_file_buffer == 0);
+
+class PrinterPort;
 
 // Where a step was called from: the address of its run-time error.
 using CallSite = std::source_location;
@@ -50,6 +59,7 @@ class InputFile {
   void set_checked(bool checked) { checked_ = checked; }
 
   // Opens linux_path read-only (a directory is refused with 5); 0 or the DOS code.
+  // The open never waits: a FIFO with no writer reads as an empty file.
   int open(const std::string& linux_path, CallSite where = CallSite::current());
 
   // Closes the file; 0 or the DOS code.
@@ -62,6 +72,11 @@ class InputFile {
 
   // The size of the file when it was opened; 0 for a device.
   std::int64_t size() const { return size_; }
+
+  // True when the open file is a plain file with this device and inode number.
+  bool holds(std::uint64_t device, std::uint64_t inode) const {
+    return fd_ >= 0 && regular_ && device == device_ && inode == inode_;
+  }
 
  protected:
   // Makes at least one byte ready at pos_; false at the physical end, after a
@@ -82,9 +97,11 @@ class InputFile {
   int fd_ = -1;
   bool checked_ = true;
   bool is_device_ = false;
+  bool regular_ = false;
   bool physical_end_ = false;
   int error_ = 0;
   std::int64_t size_ = 0;
+  std::uint64_t device_ = 0, inode_ = 0;
   std::vector<char> buffer_;
 };
 
@@ -199,10 +216,18 @@ class ByteReader : public InputFile {
   std::string_view read_some(CallSite where = CallSite::current());
 };
 
-// Writes a text or byte file through a buffer.
+// Writes a text or byte file, or the printer, through a buffer.
+//
+// Failures come where DOS's buffer of 4096 bytes (dos_file_buffer) met them: the
+// first block goes out as soon as it is full, so that a device that takes nothing
+// (a full disk, /dev/full) fails the write that fills it; later blocks gather up to
+// file_buffer_size and go out together, and a failure among them still fails a
+// write. At the close, what failed decides: a full block that DOS would already
+// have written is a failed write (failed_writing()), only the last partial block is
+// a failed close.
 class TextWriter {
  public:
-  TextWriter() = default;
+  TextWriter();
   // Flushes and closes quietly, so nothing written is lost when the program ends
   // by an exception.
   ~TextWriter();
@@ -213,12 +238,22 @@ class TextWriter {
   void set_checked(bool checked) { checked_ = checked; }
 
   // Creates linux_path, or truncates it when it exists (devices open as they are);
-  // 0 or the DOS code.
-  int open(const std::string& linux_path, CallSite where = CallSite::current());
+  // 0 or the DOS code. Nothing is created in the device directory (5, as for a
+  // user who may not write there). The file is opened first as it stands, and only
+  // then truncated: when it is the file that `input` has open (a link to it may
+  // have been made since its name was checked), it is left as it is, and the
+  // result is 5 with is_the_input() true.
+  int open(const std::string& linux_path, const InputFile* input = nullptr,
+           CallSite where = CallSite::current());
 
   // Opens the device file linux_path as it is, creating nothing; a missing device
   // gives 152 (drive not ready).
   int open_device(const std::string& linux_path, CallSite where = CallSite::current());
+
+  // Opens the printer port on target (as printer_target() gives it) as a text file:
+  // PRN written by a program. Always 0: a printer that cannot be opened fails its
+  // writes. Every full block goes to the printer at once.
+  int open_printer(const std::string& target);
 
   // Writes bytes as they are; 0 or the DOS code.
   int write(std::string_view bytes, CallSite where = CallSite::current());
@@ -229,31 +264,56 @@ class TextWriter {
   // Writes text and a line end; 0 or the DOS code.
   int write_line(std::string_view text, CallSite where = CallSite::current());
 
-  // Writes out the buffer; 0 or the DOS code (101 on a full disk).
+  // Writes out the buffer; 0 or the DOS code (101 on a full disk). The blocks
+  // start afresh after it.
   int flush(CallSite where = CallSite::current());
 
-  // Flushes and closes the file; 0 or the DOS code.
+  // Flushes and closes the file (a printer command is waited for); 0 or the DOS
+  // code.
   int close(CallSite where = CallSite::current());
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const;
 
   // The first failure since the file was opened; 0 when there was none.
   int error() const { return error_; }
+
+  // Whether that failure is one of writing, to be reported as a failed write even
+  // when close() gave it: a full block could not be written, or a printer command
+  // failed. False for a failed close (only the last partial block was lost).
+  bool failed_writing() const { return failed_writing_; }
+
+  // Whether the last open was refused because the file is the input.
+  bool is_the_input() const { return is_the_input_; }
 
   // The bytes taken by write since the file was opened, buffered ones included.
   std::int64_t bytes_written() const { return written_; }
 
  private:
   int fail(int code, CallSite where);
-  int drain(const char* data, std::size_t size);
-  int open_as(const std::string& linux_path, bool device, CallSite where);
+  int fail_writing(int code, CallSite where);
+  // Hands data on to the file or the printer; 0 or the DOS code, and in taken the
+  // bytes that went out.
+  int put(const char* data, std::size_t size, std::size_t* taken = nullptr);
+  // The buffer's fill at which it goes out.
+  std::size_t drain_point() const;
+  void start();
+  void release();
+  int open_as(const std::string& linux_path, bool device, const InputFile* input, CallSite where);
 
   int fd_ = -1;
+  std::unique_ptr<PrinterPort> printer_;
   bool checked_ = true;
   bool is_device_ = false;
   int error_ = 0;
+  bool failed_writing_ = false;
+  bool is_the_input_ = false;
   std::int64_t written_ = 0;
+  std::int64_t put_ = 0;  // bytes handed on since the file was opened
   std::vector<char> buffer_;
 };
+
+// For tests: a step run just before TextWriter::open opens linux_path, to change the
+// file system at the moment a race would. An empty function removes it.
+void set_output_open_hook(std::function<void(const std::string& linux_path)> hook);
 
 }  // namespace conkit

@@ -511,6 +511,26 @@ TEST_F(Prompts, OpenOutputFileCreatesOrReportsWhy) {
   EXPECT_EQ(s.run([&] { open_output_file(s.con, file, here + "nodir\\x"); }), 0);
 }
 
+TEST_F(Prompts, OpenOutputFileRefusesTheOpenInput) {
+  // The output's name passed the prompt's DUPLICATE NAME check; by the time it is
+  // created it has become the input (here a hard link, which no name check sees).
+  InputFile input;
+  ASSERT_EQ(input.open(tmp / "LETTER.TXT"), 0);
+  fs::create_hard_link(tmp / "LETTER.TXT", tmp / "COPY.TXT");
+  TextWriter file;
+  EXPECT_TRUE(open_output_file(s.con, file, here + "copy.txt", &input));
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(shown(), (Rows{"DUPLICATE NAME " + here + "copy.txt", ""}));
+  EXPECT_EQ(s.bells(), 1);
+  EXPECT_EQ(read_file(tmp / "LETTER.TXT"), "letter");
+
+  // Another file of the same content is no duplicate.
+  s.con.clear_window();
+  write_file(tmp / "OTHER.TXT", "letter");
+  EXPECT_FALSE(open_output_file(s.con, file, here + "other.txt", &input));
+  EXPECT_EQ(read_file(tmp / "OTHER.TXT"), "");
+}
+
 TEST_F(Prompts, OpenOutputFileReadOnlyAsAnOrdinaryUser) {
   ::chmod(tmp.path().c_str(), 0755);
   write_file(tmp / "RO.TXT", "keep");

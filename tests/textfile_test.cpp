@@ -2,6 +2,7 @@
 #include "conkit/textfile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 
 #include "conkit/dosfs.h"
 #include "conkit/ending.h"
+#include "conkit/filenames.h"
 #include "support/tempdir.h"
 
 namespace conkit {
@@ -579,6 +582,26 @@ TEST(TextFileOpen, TooManyOpenFiles) {
   EXPECT_EQ(code, doserr::too_many_open_files);
 }
 
+TEST(TextFileOpen, FifoWithNoWriterReadsAsEmpty) {
+  TempDir tmp;
+  const std::string fifo = tmp / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // In a child with an alarm: an open that waits for a writer would otherwise hang
+  // the whole run.
+  int code = in_child([&] {
+    ::alarm(20);
+    if (!file_exists(tmp.dos() + "PIPE")) return 1;
+    TextReader text;
+    text.set_checked(false);
+    if (text.open(fifo) != 0 || !text.at_end() || text.error() != 0) return 2;
+    ByteReader bytes;
+    bytes.set_checked(false);
+    if (bytes.open(fifo) != 0 || !bytes.read_some().empty() || bytes.error() != 0) return 3;
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "254: the open or the read waited";
+}
+
 // ---- Read failures ----
 
 TEST(TextFileRead, ReadFailureIsARunTimeErrorUnlessTested) {
@@ -714,6 +737,280 @@ TEST(TextFileWrite, StepsOnAClosedFileAreRefused) {
   EXPECT_EQ(out.write("x"), doserr::file_not_open);
   EXPECT_EQ(out.flush(), doserr::file_not_open);
   EXPECT_EQ(out.close(), doserr::file_not_open);
+}
+
+TEST(TextFileWrite, FirstBlockGoesOutAtOnceLaterOnesTogether) {
+  TempDir tmp;
+  TextWriter out;
+  ASSERT_EQ(out.open(tmp / "out.txt"), 0);
+  auto on_disk = [&] { return fs::file_size(tmp / "out.txt"); };
+  ASSERT_EQ(out.write(std::string(dos_file_buffer - 1, 'a')), 0);
+  EXPECT_EQ(on_disk(), 0u);
+  ASSERT_EQ(out.write("b"), 0);
+  EXPECT_EQ(on_disk(), dos_file_buffer);
+  // Then the large buffer gathers whole blocks.
+  ASSERT_EQ(out.write(std::string(file_buffer_size - 1, 'c')), 0);
+  EXPECT_EQ(on_disk(), dos_file_buffer);
+  ASSERT_EQ(out.write("d"), 0);
+  EXPECT_EQ(on_disk(), dos_file_buffer + file_buffer_size);
+  EXPECT_EQ(out.close(), 0);
+}
+
+// ---- Where a failed write shows ----
+//
+// DOS wrote an output through a buffer of 4096 bytes: a full buffer went out with
+// the write that filled it, the last partial one with the close. The model below
+// does exactly that, a byte at a time, on a file that takes `room` bytes; the
+// writer, which gathers blocks in a larger buffer, must report the same kind of
+// failure, never before the model does, and no later than the model's close.
+
+struct Outcome {
+  enum Kind { none, write, close } kind = none;
+  std::size_t call = 0;  // the write that failed; the number of writes for the close
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::string describe(const Outcome& o) {
+  const char* kinds[] = {"none", "write", "close"};
+  return std::string(kinds[o.kind]) + " at call " + std::to_string(o.call);
+}
+
+Outcome dos_buffer_model(const std::vector<std::size_t>& writes, std::uint64_t room) {
+  std::uint64_t on_disk = 0;
+  std::size_t buffered = 0;
+  for (std::size_t call = 0; call < writes.size(); ++call) {
+    for (std::size_t k = 0; k < writes[call]; ++k) {
+      if (++buffered < dos_file_buffer) continue;
+      if (on_disk + dos_file_buffer > room) return {Outcome::write, call};
+      on_disk += dos_file_buffer;
+      buffered = 0;
+    }
+  }
+  if (buffered > 0 && on_disk + buffered > room) return {Outcome::close, writes.size()};
+  return {};
+}
+
+enum class Sink { file, printer };
+
+// Writes data in pieces of the given sizes to target (a file, or the printer's
+// target) and tells where the writer reported a failure.
+Outcome run_writer(Sink sink, const std::string& target, std::string_view data,
+                   const std::vector<std::size_t>& writes) {
+  TextWriter out;
+  out.set_checked(false);
+  if (sink == Sink::file) EXPECT_EQ(out.open(target), 0);
+  else EXPECT_EQ(out.open_printer(target), 0);
+  std::size_t at = 0;
+  for (std::size_t call = 0; call < writes.size(); ++call) {
+    if (out.write(data.substr(at, writes[call])) != 0) {
+      EXPECT_TRUE(out.failed_writing());
+      return {Outcome::write, call};
+    }
+    at += writes[call];
+  }
+  if (out.close() == 0) return {};
+  return {out.failed_writing() ? Outcome::write : Outcome::close, writes.size()};
+}
+
+// Ways to hand over `total` bytes: whole, a byte at a time, in lines, in DOS's
+// blocks, in pieces larger than the buffer, and at random.
+std::vector<std::pair<std::string, std::vector<std::size_t>>> write_patterns(std::size_t total,
+                                                                             unsigned seed) {
+  auto pieces = [&](std::size_t size) {
+    std::vector<std::size_t> w(total / size, size);
+    if (total % size) w.push_back(total % size);
+    return w;
+  };
+  std::mt19937 rng(seed);
+  std::vector<std::size_t> random;
+  for (std::size_t left = total; left > 0;) {
+    std::size_t n = std::min(left, std::size_t(rng() % 3 == 0 ? rng() % 200000 : rng() % 300) + 1);
+    random.push_back(n);
+    left -= n;
+  }
+  // A byte at a time, far past the edges, only takes longer.
+  return {{"whole", {total}},
+          {"byte by byte", pieces(total <= 3 * dos_file_buffer ? 1 : 997)},
+          {"lines of 80", pieces(80)},
+          {"DOS blocks", pieces(dos_file_buffer)},
+          {"larger than the buffer", pieces(file_buffer_size + 100)},
+          {"random", random}};
+}
+
+// The sizes around every edge of the two buffers.
+std::vector<std::size_t> around_edges() {
+  const std::size_t b = dos_file_buffer, big = file_buffer_size;
+  return {0,       1,           b - 1,       b,           b + 1,           2 * b - 1,
+          2 * b,   2 * b + 1,   12000,       big - 1,     big,             big + 1,
+          b + big - 1, b + big, b + big + 1, 2 * big + b + 1};
+}
+
+TEST(TextFileFailurePoint, FullDeviceFailsWhereDosBufferDid) {
+  TempDir tmp;
+  fs::create_symlink("/dev/full", tmp / "full.txt");
+  for (Sink sink : {Sink::file, Sink::printer}) {
+    for (std::size_t total : around_edges()) {
+      if (total == 0) continue;
+      std::string data(total, 'x');
+      for (const auto& [name, writes] : write_patterns(total, unsigned(total))) {
+        SCOPED_TRACE((sink == Sink::file ? "file, " : "printer, ") + std::to_string(total) +
+                     " bytes " + name);
+        Outcome model = dos_buffer_model(writes, 0);
+        // Nothing goes in: the first block fails where it filled, for both.
+        EXPECT_EQ(describe(run_writer(sink, tmp / "full.txt", data, writes)), describe(model));
+      }
+    }
+  }
+}
+
+TEST(TextFileFailurePoint, FileThatFillsAgreesWithTheByteModel) {
+  TempDir tmp;
+  // A file size limit stands for a disk that fills: the write that passes it is cut
+  // short, the next one fails.
+  int mismatches = in_child([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    std::string all;
+    for (std::size_t i = 0; i < around_edges().back(); ++i) all += char('a' + i % 23);
+    int bad = 0;
+    for (std::size_t room : around_edges()) {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = room;  // the hard limit stays, so that the next room may be larger
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 250;
+      for (std::size_t total : around_edges()) {
+        // A room much larger than the output is the same as the largest.
+        if (room > total + 2 * dos_file_buffer && room != around_edges().back()) continue;
+        std::string_view data = std::string_view(all).substr(0, total);
+        for (const auto& [name, writes] : write_patterns(total, unsigned(total * 7 + room))) {
+          Outcome model = dos_buffer_model(writes, room);
+          for (Sink sink : {Sink::file, Sink::printer}) {
+            const std::string path = tmp / "out.txt";
+            std::remove(path.c_str());
+            Outcome got = run_writer(sink, path, data, writes);
+            // The file itself gathers blocks (and reports later); the printer gets
+            // each block at once, as DOS gave it.
+            bool ok = got.kind == model.kind &&
+                      (sink == Sink::printer || room < dos_file_buffer ? got.call == model.call
+                                                                        : got.call >= model.call);
+            std::string kept(fs::file_size(path), '\0');
+            std::ifstream(path, std::ios::binary).read(kept.data(), std::streamsize(kept.size()));
+            ok = ok && kept.size() <= room && data.compare(0, kept.size(), kept) == 0;
+            if (model.kind == Outcome::none) ok = ok && kept == data;
+            if (!ok) {
+              std::fprintf(stderr, "%s, room %zu, %zu bytes %s: model %s, writer %s, %zu kept\n",
+                           sink == Sink::file ? "file" : "printer", room, total, name.c_str(),
+                           describe(model).c_str(), describe(got).c_str(), kept.size());
+              ++bad;
+            }
+          }
+        }
+      }
+    }
+    return std::min(bad, 200);
+  });
+  EXPECT_EQ(mismatches, 0) << "see the lines above";
+}
+
+// ---- The output is never the input ----
+
+TEST(TextFileWrite, OutputThatIsTheInputIsLeftAsItIs) {
+  TempDir tmp;
+  const std::string input = tmp / "in.txt", output = tmp / "out.txt";
+  struct Case {
+    std::string name;
+    std::function<void()> before_open;  // at the moment of the open
+    bool is_input;
+  } cases[] = {
+      {"a symbolic link made at the last moment",
+       [&] { fs::create_symlink(input, output); }, true},
+      {"an old output replaced by a link",
+       [&] {
+         fs::remove(output);
+         fs::create_symlink(input, output);
+       },
+       true},
+      {"a hard link", [&] { fs::create_hard_link(input, output); }, true},
+      {"another file", [&] { write_file(output, "old and long"); }, false},
+      {"a new file", [] {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(input, "the input's bytes");
+    fs::remove(output);
+    write_file(output, "an old output");
+    if (c.name != "an old output replaced by a link") fs::remove(output);
+    InputFile in;
+    in.set_checked(false);
+    ASSERT_EQ(in.open(input), 0);
+    set_output_open_hook([&](const std::string& path) {
+      EXPECT_EQ(path, output);
+      c.before_open();
+    });
+    TextWriter out;
+    out.set_checked(false);
+    int code = out.open(output, &in);
+    set_output_open_hook(nullptr);
+    EXPECT_EQ(out.is_the_input(), c.is_input);
+    EXPECT_EQ(code, c.is_input ? doserr::access_denied : 0);
+    EXPECT_EQ(out.is_open(), !c.is_input);
+    if (!c.is_input) {
+      EXPECT_EQ(out.write("new"), 0);
+      EXPECT_EQ(out.close(), 0);
+      EXPECT_EQ(read_file(output), "new");
+    }
+    EXPECT_EQ(read_file(input), "the input's bytes");
+  }
+}
+
+TEST(TextFileWrite, NothingIsCreatedInTheDeviceDirectory) {
+  TempDir tmp;
+  const std::string missing = "/dev/vorn-test-no-such-device";
+  fs::create_symlink(missing, tmp / "dangling.txt");
+  struct Case {
+    std::string name, path;
+    int code;
+  } cases[] = {
+      {"a missing name in /dev", missing, doserr::access_denied},
+      {"a link to one", tmp / "dangling.txt", doserr::access_denied},
+      {"a device there", "/dev/null", 0},
+      {"a file elsewhere", tmp / "new.txt", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextWriter out;
+    out.set_checked(false);
+    EXPECT_EQ(out.open(c.path), c.code);
+  }
+  // As root the device directory takes any file: nothing may have been made there.
+  std::error_code ignored;
+  EXPECT_FALSE(fs::exists(missing));
+  fs::remove(missing, ignored);
+  EXPECT_TRUE(fs::exists(tmp / "new.txt"));
+}
+
+TEST(TextFileWrite, PrinterCommandThatFailsIsAFailedWrite) {
+  TempDir tmp;
+  struct Case {
+    std::string name, target;
+    int code;
+    bool failed_writing;
+  } cases[] = {
+      {"a command that succeeds", "|cat > " + (tmp / "printed"), 0, false},
+      {"a command that fails", "|false", 162, true},
+      {"a command whose shell was ended by a signal", "|sh -c 'kill $$'", 162, true},
+      {"a command ended by a signal", "|kill -9 $$", 162, true},
+      {"a command that reads all and fails", "|cat > /dev/null; exit 3", 162, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextWriter out;
+    out.set_checked(false);
+    ASSERT_EQ(out.open_printer(c.target), 0);
+    EXPECT_EQ(out.write_line("a small print"), 0);
+    EXPECT_EQ(out.close(), c.code);
+    EXPECT_EQ(out.failed_writing(), c.failed_writing);
+  }
+  EXPECT_EQ(read_file(tmp / "printed"), "a small print\r\n");
 }
 
 }  // namespace

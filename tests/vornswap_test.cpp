@@ -10,6 +10,7 @@
 #include <random>
 
 #include "conkit/interpreter.h"
+#include "conkit/textfile.h"
 #include "support/script.h"
 #include "support/tempdir.h"
 #include "translate/letters.h"
@@ -336,6 +337,117 @@ TEST(VornswapPass, InputIsNeverChanged) {
   run_swap(s, {"in.txt", "link.txt"}, {"", "", ""});  // refused as the same file
   EXPECT_NE(s.platform.out.find("DUPLICATE NAME " + t.dos("link.txt")), std::string::npos);
   EXPECT_EQ(t.read("IN.TXT"), "\x86\x84\x94");
+}
+
+// ---- Where an output fails, printer commands, a late link, a FIFO ----
+
+TEST(VornswapOutput, FullDeviceFailsAsDosBufferDid) {
+  // Up to 4095 characters the whole output is the last, partial buffer: the close
+  // fails. From 4096 on a full buffer goes out with a write, and that write fails.
+  struct Case {
+    std::size_t size;
+    bool write_fails;
+  } cases[] = {{100, false}, {4095, false}, {4096, true}, {4097, true}, {8192, true}, {12000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " characters");
+    TempCwd t;
+    t.write("IN.TXT", std::string(c.size, 'x'));
+    fs::create_symlink("/dev/full", t.dir / "FULL.TXT");
+    Session s(true);
+    run_swap(s, {"in.txt", "full.txt"}, {"", "", "y", "", "", "", ""});
+    const std::string& out = s.platform.out;
+    bool not_ready = out.find(" Device " + t.dos("full.txt") + " is not ready, bye\n") != std::string::npos;
+    bool not_closed = out.find("\nFAILED TO CLOSE " + t.dos("full.txt") +
+                               " PROPERLY\nDISK FULL(?), FILE MAY BE TRUNCATED\n") != std::string::npos;
+    EXPECT_EQ(not_ready, c.write_fails) << out;
+    EXPECT_EQ(not_closed, !c.write_fails) << out;
+    EXPECT_EQ(out.find("AGAIN"), std::string::npos);
+  }
+}
+
+TEST(VornswapOutput, PrinterCommandThatFailsIsAPrinterOffLine) {
+  struct Case {
+    std::string name, command;
+    bool fails;
+  } cases[] = {
+      {"exit code 1", "|false", true},
+      {"the shell killed", "|sh -c 'kill $$'", true},
+      {"printed", "|cat > printed", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempCwd t;
+    t.write("IN.TXT", "a small print\r\n");
+    setenv("VORN_LPT1", c.command.c_str(), 1);
+    Session s(true);
+    run_swap(s, {"in.txt", "prn"}, pass_lines({""}));
+    unsetenv("VORN_LPT1");
+    const std::string& out = s.platform.out;
+    EXPECT_EQ(out.find("Wait Printer off line, bye\a\a\a\n") != std::string::npos, c.fails) << out;
+    EXPECT_EQ(out.find("AGAIN") == std::string::npos, c.fails) << out;
+    if (!c.fails) {
+      EXPECT_EQ(t.read("printed"), "a small print\r\n");
+    }
+  }
+}
+
+TEST(VornswapOutput, MissingPrinterIsNeverCreated) {
+  // A printer that cannot be opened fails every write: a full buffer as a printer
+  // off line, a short print at the close.
+  const std::string missing = "/dev/lp-vorn-test-missing";
+  struct Case {
+    std::size_t size;
+    std::string shown;
+  } cases[] = {{100, "Wait \nFAILED TO CLOSE prn PROPERLY\n"},
+               {5000, "Wait 1 2 3 4 Printer off line, bye\a\a\a\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " characters");
+    TempCwd t;
+    t.write("IN.TXT", std::string(c.size, 'x'));
+    setenv("VORN_LPT1", missing.c_str(), 1);
+    Session s(true);
+    run_swap(s, {"in.txt", "prn"}, pass_lines({""}));
+    unsetenv("VORN_LPT1");
+    EXPECT_NE(s.platform.out.find(c.shown), std::string::npos) << s.platform.out;
+    bool made = fs::exists(missing);
+    std::error_code ignored;
+    fs::remove(missing, ignored);
+    EXPECT_FALSE(made);
+  }
+}
+
+TEST(VornswapOutput, OutputLinkedToTheInputAfterItsCheckIsRefused) {
+  TempCwd t;
+  t.write("IN.TXT", "\x86\x84\x94");
+  // Between the output prompt and the creation, the output name becomes a link to
+  // the input.
+  conkit::set_output_open_hook([&](const std::string& path) {
+    if (path == t.dir / "out.txt") fs::create_symlink(t.dir / "IN.TXT", path);
+  });
+  Session s(true);
+  run_swap(s, {"in.txt", "out.txt"}, pass_lines({"1"}));
+  conkit::set_output_open_hook(nullptr);
+  EXPECT_NE(s.platform.out.find("READ BEYOND ASCII 26                      (N,y)? \nDUPLICATE NAME " +
+                                t.dos("out.txt") + "\n"),
+            std::string::npos)
+      << s.platform.out;
+  EXPECT_EQ(s.platform.out.find("Wait"), std::string::npos);
+  EXPECT_EQ(t.read("IN.TXT"), "\x86\x84\x94");
+}
+
+TEST(VornswapOutput, FifoWithNoWriterIsAnEmptyInput) {
+  TempCwd t;
+  ASSERT_EQ(::mkfifo((t.dir / "PIPE").c_str(), 0600), 0);
+  // In a child with an alarm, so that an open that waits cannot hang the run.
+  int code = in_child([&] {
+    ::alarm(20);
+    Session s(true);
+    run_swap(s, {"pipe", "out.txt"}, pass_lines({""}));
+    bool empty = s.platform.out.find("FILE " + t.dos("out.txt") + " READY \nCONTAINS 0 CHARACTERS\n") !=
+                 std::string::npos;
+    return empty && t.read("out.txt").empty() ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "254: the pass waited for a writer";
 }
 
 }  // namespace

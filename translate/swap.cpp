@@ -75,35 +75,42 @@ class Output {
   bool file() const { return kind_ == Kind::file; }
 
   // False (after the access report) when a file cannot be created.
-  bool open() {
-    if (kind_ == Kind::printer) printer_.open();
-    return kind_ != Kind::file || !open_output_file(con_, file_, name_);
+  bool open(const InputFile& input) {
+    if (kind_ == Kind::printer) {
+      file_.set_checked(false);
+      return file_.open_printer(printer_target()) == 0;
+    }
+    return kind_ != Kind::file || !open_output_file(con_, file_, name_, &input);
   }
 
   void write(std::string_view text) {
     if (text.empty()) return;
     if (kind_ == Kind::screen) return con_.write(text);
-    int code = kind_ == Kind::printer ? printer_.write(text) : file_.write(text);
-    if (code == 0) return;
+    if (file_.write(text) != 0) write_failed();
+  }
+
+  // 0, or the code of a failed close. What the writer counts as a failed write
+  // (a full buffer that could not be written) ends the program as one.
+  int close() {
+    if (kind_ == Kind::screen) return 0;
+    int code = file_.close();
+    if (code != 0 && file_.failed_writing()) write_failed();
+    return code;
+  }
+
+ private:
+  [[noreturn]] void write_failed() {
     if (kind_ == Kind::printer) con_.write("Printer off line, bye\a\a\a");
     else con_.write(cat({"Device ", name_, " is not ready, bye"}));
     con_.writeln();
     end_program(0);
   }
 
-  // 0, or the code of a failed close.
-  int close() {
-    if (kind_ == Kind::printer) return printer_.close(), 0;
-    return kind_ == Kind::file ? file_.close() : 0;
-  }
-
- private:
   enum class Kind { screen, printer, file };
   Console& con_;
   Text name_;
   Kind kind_;
   TextWriter file_;
-  PrinterPort printer_;
 };
 
 // The codes that become exactly one character: most of any text. They are turned
@@ -268,7 +275,7 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
   in.open(in_path ? *in_path : std::string(in_name));
 
   Output out(con, out_name);
-  if (!out.open()) {
+  if (!out.open(in)) {
     in.close();
     end_program(0);
   }
