@@ -130,7 +130,7 @@ void Console::end_of_keyboard_input() {
   if (screen_.transcript_held()) end_edit();
   if (on_screen_ ? where_x() > 1 : plain_line_open_) writeln();
   writeln("END OF KEYBOARD INPUT");
-  throw ProgramEnd{1, std::nullopt};
+  throw ProgramEnd{1, std::nullopt, Outcome::failed};
 }
 
 std::string address_text(ErrorAddress a) {
@@ -140,7 +140,7 @@ std::string address_text(ErrorAddress a) {
 }
 
 int Console::finish(const ProgramEnd& e) {
-  if (finished_) return run_.exit_code;
+  if (finished_) return status_;
   run_.exit_code = e.exit_code;
   run_.error = e.error;
   if (screen_.transcript_held()) end_edit();
@@ -162,7 +162,8 @@ int Console::finish(const ProgramEnd& e) {
   if (on_screen_) platform_.end_screen(screen_);
   finished_ = true;
   flush_output();
-  return run_.exit_code;
+  status_ = exit_status(e);
+  return status_;
 }
 
 int run_program(Console& con, const std::function<void()>& body) {
@@ -172,7 +173,7 @@ int run_program(Console& con, const std::function<void()>& body) {
   } catch (const ProgramEnd& e) {
     end = e;
   } catch (const std::bad_alloc&) {
-    end = ProgramEnd{203, address_of()};  // heap overflow
+    end = ProgramEnd{203, address_of(), Outcome::failed};  // heap overflow
   }
   return con.finish(end);
 }

@@ -80,7 +80,8 @@ class Console {
   [[noreturn]] void end_of_keyboard_input();
 
   // Runs the exit-handler chain for the end e and ends the presentation. Returns
-  // the exit code; writes the run-time library's report when the error is still set.
+  // the process's exit status (exit_status); writes the run-time library's report
+  // when the error is still set.
   int finish(const ProgramEnd& e);
 
  private:
@@ -93,6 +94,7 @@ class Console {
   std::string out_;  // bytes for standard output not yet written
   bool on_screen_ = false;
   bool finished_ = false;
+  int status_ = 0;  // the exit status, once finished
   bool plain_line_open_ = false;
   std::optional<std::uint8_t> pending_scan_;
   std::size_t written_since_check_ = 0;
@@ -100,7 +102,7 @@ class Console {
   int edit_extent_ = 0;
 };
 
-// Runs body as a program on con: returns the exit code whatever way it ended.
+// Runs body as a program on con: returns the exit status whatever way it ended.
 int run_program(Console& con, const std::function<void()>& body);
 
 // Hex text of the address, SSSS:OOOO.
