@@ -16,6 +16,9 @@ namespace {
 constexpr std::uint64_t frame_ms = 33;
 constexpr std::size_t check_every = 4096;
 constexpr std::size_t flush_at = 64 * 1024;
+// Work looks at the keyboard this often, well inside the 0.2 seconds that a user
+// waits at most for a Ctrl-C to be seen.
+constexpr std::uint64_t look_ms = 100;
 
 }  // namespace
 
@@ -28,7 +31,7 @@ Console::~Console() {
 
 void Console::set_text_mode() {
   screen_ = Screen();
-  if (platform_.teletype()) screen_.set_transcript(&out_);
+  if (platform_.transcript()) screen_.set_transcript(&out_);
   if (!on_screen_) platform_.begin_screen(screen_);
   on_screen_ = true;
   present();
@@ -81,6 +84,14 @@ void Console::present() {
   if (!on_screen_) return;
   platform_.draw(screen_);
   last_frame_ms_ = platform_.monotonic_ms();
+}
+
+void Console::working() {
+  std::uint64_t now = platform_.monotonic_ms();
+  if (now - last_look_ms_ < look_ms) return;
+  last_look_ms_ = now;
+  present();
+  if (run_.on_break && platform_.break_typed()) run_.on_break();
 }
 
 void Console::flush_output() {

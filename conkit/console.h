@@ -20,6 +20,9 @@ struct RunState {
   int exit_code = 0;
   std::optional<ErrorAddress> error;  // absent: no run-time error
   std::function<void()> exit_proc;    // the current exit handler
+  // What a Ctrl-C typed during work brings (the passes' abort confirmation); none
+  // outside the passes.
+  std::function<void()> on_break;
 };
 
 class Console {
@@ -75,6 +78,11 @@ class Console {
   // Shows the model now (and flushes pending output).
   void present();
 
+  // Called while the program works rather than waits (between buffers of its
+  // input): at most every few tenths of a second by the clock, shows the screen and
+  // looks at the keyboard, where a Ctrl-C brings on_break at once. Cheap otherwise.
+  void working();
+
   // Ends the program because standard input has ended: the row being asked,
   // "END OF KEYBOARD INPUT", exit code 1.
   [[noreturn]] void end_of_keyboard_input();
@@ -99,6 +107,7 @@ class Console {
   std::optional<std::uint8_t> pending_scan_;
   std::size_t written_since_check_ = 0;
   std::uint64_t last_frame_ms_ = 0;
+  std::uint64_t last_look_ms_ = 0;
   int edit_extent_ = 0;
 };
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -63,6 +64,10 @@ class InputFile {
   // The size of the file when it was opened; 0 for a device.
   std::int64_t size() const { return size_; }
 
+  // Called before each buffer is read, so that a long pass over a large or endless
+  // input lets the console look at the keyboard and show the screen (Console::working).
+  void set_between_buffers(std::function<void()> hook) { between_buffers_ = std::move(hook); }
+
  protected:
   // Makes at least one byte ready at pos_; false at the physical end, after a
   // failure (which it reports), or when the file is not open.
@@ -86,6 +91,7 @@ class InputFile {
   int error_ = 0;
   std::int64_t size_ = 0;
   std::vector<char> buffer_;
+  std::function<void()> between_buffers_;
 };
 
 // Reads a text file line by line.

@@ -360,21 +360,19 @@ TEST_F(PtyKitdemo, WorkingWindowScrollsBelowTheHeader) {
 }
 
 TEST_F(PtyKitdemo, ResizedTerminalIsDrawnAgain) {
-  PtyProgram& p = start();
+  PtyProgram& p = start({}, {}, 100, 30);
   ASSERT_TRUE(asking(6, "NAME? "));
   p.send("Ann");
   ASSERT_TRUE(asking(6, "NAME? Ann", 10));
 
-  // Narrower, then back: the columns and rows the terminal lost come back only
-  // when the program draws them again. Each resize comes while the program waits
-  // for a key, the frame for the one before written.
+  // Smaller, but not below the screen, then larger: the program draws again.
   ASSERT_TRUE(p.wait_until([&] { return p.waiting_for_input(); }));
   std::size_t before = p.output().size();
-  p.resize(60, 20);
+  p.resize(80, 25);
   ASSERT_TRUE(p.wait_until([&] {
     return p.output().find(title_row, before) != std::string::npos && p.waiting_for_input();
   }));
-  p.resize(80, 25);
+  p.resize(90, 28);
   p.wait_until([&] {
     return p.row(1) == title_row && p.row(2) == maker_row_1 && p.row(5) == double_line(80) &&
            p.cursor() == Pos{6, 10};
@@ -388,6 +386,39 @@ TEST_F(PtyKitdemo, ResizedTerminalIsDrawnAgain) {
   // And the editor goes on.
   p.send("e");
   ASSERT_TRUE(asking(6, "NAME? Anne", 11));
+}
+
+// Below 80 by 25 the terminal shows only the size line, and what is typed then is
+// dropped, Ctrl-C too: nothing is answered blind.
+TEST_F(PtyKitdemo, TerminalBelowTheScreenShowsOnlyTheSizeLine) {
+  const std::string size_line = "THE SCREEN MUST BE AT LEAST 80 COLUMNS BY 25 ROWS";
+  struct Size {
+    int cols, rows;
+  };
+  for (Size s : {Size{60, 20}, Size{79, 25}, Size{80, 24}}) {
+    SCOPED_TRACE(testing::Message() << s.cols << "x" << s.rows);
+    PtyProgram& p = start();
+    ASSERT_TRUE(asking(6, "NAME? "));
+    p.send("Ann");
+    ASSERT_TRUE(asking(6, "NAME? Ann", 10));
+
+    p.resize(s.cols, s.rows);
+    ASSERT_TRUE(p.wait_until([&] { return p.screen() == size_line + std::string(s.rows, '\n'); }))
+        << p.screen();
+    EXPECT_FALSE(p.cursor_visible());
+    // Keys while it is too small: every one read and dropped before it grows again.
+    p.send("xyz" + keys({CtrlC, Tab, Bs}));
+    ASSERT_TRUE(p.wait_until([&] { return p.unread_input() == 0 && p.waiting_for_input(); }));
+
+    p.resize(80, 25);
+    ASSERT_TRUE(asking(6, "NAME? Ann", 10)) << p.screen();
+    EXPECT_EQ(p.row(1), title_row);
+    EXPECT_EQ(p.row(5), double_line(80));
+    EXPECT_EQ(p.find_row("You requested program abort"), 0);
+    p.send("e\r");
+    ASSERT_TRUE(asking(7, "COLOURS (N,y)? "));
+    EXPECT_EQ(p.row(6), "NAME? Anne");
+  }
 }
 
 // A resize that arrives while the program is drawing a frame must not be lost until

@@ -266,6 +266,7 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
   ByteReader in;
   auto in_path = host_path(in_name);
   in.open(in_path ? *in_path : std::string(in_name));
+  in.set_between_buffers([&con] { con.working(); });
 
   Output out(con, out_name);
   if (!out.open()) {

@@ -188,8 +188,16 @@ PtyProgram::PtyProgram(const Launch& launch) : rows_(launch.rows), cols_(launch.
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
+  int out[2] = {-1, -1};
+  if (launch.output_to_pipe && pipe2(out, O_CLOEXEC) != 0) out[0] = out[1] = -1;
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-  if (pid_ == 0) exec_args.exec();
+  if (pid_ == 0) {
+    if (out[1] >= 0) dup2(out[1], STDOUT_FILENO);
+    exec_args.exec();
+  }
+  if (out[1] >= 0) close(out[1]);
+  pipe_ = out[0];
+  if (pipe_ >= 0) fcntl(pipe_, F_SETFL, fcntl(pipe_, F_GETFL) | O_NONBLOCK);
   if (pid_ < 0) {
     eof_ = reaped_ = true;
     status_ = {};
@@ -210,6 +218,7 @@ PtyProgram::~PtyProgram() {
   }
   if (master_ >= 0) close(master_);
   master_ = -1;
+  if (pipe_ >= 0) close(pipe_);
   vterm_free(vt_);
 }
 
@@ -227,7 +236,22 @@ void PtyProgram::send(std::string_view bytes) {
   }
 }
 
+void PtyProgram::drain_pipe() {
+  while (pipe_ >= 0) {
+    char buf[4096];
+    ssize_t n = ::read(pipe_, buf, sizeof buf);
+    if (n > 0) {
+      piped_.append(buf, std::size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) close(pipe_), pipe_ = -1;
+    return;  // EAGAIN: nothing more for now
+  }
+}
+
 bool PtyProgram::pump(int timeout_ms) {
+  drain_pipe();
   // Everything that is there once the first bytes come, so that a predicate sees
   // as much of a frame as has been written.
   for (bool first = true; !eof_; first = false) {
@@ -269,6 +293,7 @@ ExitStatus PtyProgram::wait_exit(std::chrono::milliseconds within) {
   while (!eof_ && remaining_ms(deadline) > 0) pump(std::min(remaining_ms(deadline), 100));
   status_ = reap_child(pid_, deadline);
   reaped_ = true;
+  drain_pipe();  // the program has ended: all it wrote is there, then the end
   return status_;
 }
 
@@ -306,6 +331,17 @@ bool PtyProgram::blocked_writing() const {
   if (reaped_) return false;
   long nr = blocked_syscall(pid_);
   return nr == SYS_write || nr == SYS_writev;
+}
+
+int PtyProgram::unread_input() const {
+  // The terminal's input queue is counted on the program's side, opened for a moment.
+  const char* slave = ptsname(master_);
+  int fd = slave ? open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (fd < 0) return -1;
+  int n = -1;
+  if (ioctl(fd, FIONREAD, &n) != 0) n = -1;
+  close(fd);
+  return n;
 }
 
 void PtyProgram::resize(int cols, int rows) {

@@ -32,6 +32,9 @@ struct Launch {
   std::vector<std::string> env = {};
   int cols = 80, rows = 25;
   std::string cwd = {};  // working directory of the program; empty: the test's own
+  // Standard output a pipe that the test reads (PtyProgram::piped_output), while the
+  // keys still come from the terminal, which stays standard input and error.
+  bool output_to_pipe = false;
 };
 
 // How a program ended.
@@ -99,6 +102,8 @@ class PtyProgram {
   // sends).
   bool waiting_for_input() const;
   bool blocked_writing() const;
+  // The bytes typed that the program has not read yet.
+  int unread_input() const;
   // Gives the terminal a new size, as a user dragging its window: the program gets
   // SIGWINCH; what the terminal shows is cut or extended the way libvterm does it.
   void resize(int cols, int rows);
@@ -120,6 +125,8 @@ class PtyProgram {
 
   // Every byte the program wrote to the terminal.
   const std::string& output() const { return output_; }
+  // Every byte it wrote to standard output, when that is a pipe.
+  const std::string& piped_output() const { return piped_; }
 
  private:
   // Reads what the program wrote into the terminal: waits up to timeout_ms for the
@@ -127,8 +134,13 @@ class PtyProgram {
   // terminal is closed and everything is read.
   bool pump(int timeout_ms);
 
+  // Takes what the program wrote to its standard output pipe so far.
+  void drain_pipe();
+
   pid_t pid_ = -1;
   int master_ = -1;
+  int pipe_ = -1;  // the reading end of standard output, when it is a pipe
+  std::string piped_;
   bool eof_ = false;
   bool reaped_ = false;
   ExitStatus status_;
