@@ -40,9 +40,10 @@ std::vector<std::string> child_environment(const Launch& launch) {
   env.emplace_back("TERM=xterm-256color");
   env.emplace_back("LANG=C.UTF-8");
   for (const std::string& setting : launch.env) {
-    std::string name = setting.substr(0, setting.find('=') + 1);
+    bool unset = setting.find('=') == std::string::npos;
+    std::string name = unset ? setting + "=" : setting.substr(0, setting.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-    env.push_back(setting);
+    if (!unset) env.push_back(setting);
   }
   return env;
 }
@@ -469,16 +470,16 @@ void PrintTo(const CellColour& c, std::ostream* os) {
   *os << "fg " << c.fg << " on bg " << c.bg;
 }
 
-PipedRun run_piped(const Launch& launch, std::string_view input, std::chrono::milliseconds within) {
-  PipedRun run;
+PipedProgram::PipedProgram(const Launch& launch, std::string_view input)
+    : input_text_(input), input_(input_text_) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    run.status.timed_out = true;
-    return run;
+    run_.status.timed_out = true;
+    return;
   }
   ExecArgs exec_args(launch);
-  pid_t pid = fork();
-  if (pid == 0) {
+  pid_ = fork();
+  if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
@@ -487,43 +488,75 @@ PipedRun run_piped(const Launch& launch, std::string_view input, std::chrono::mi
   close(in[0]);
   close(out[1]);
   close(err[1]);
-
-  // Input, output and errors all at once, so that no pipe fills up and stalls.
-  struct sigaction ignore {
-  }, old{};
+  in_ = in[1], out_ = out[0], err_ = err[0];
+  fcntl(in_, F_SETFL, O_NONBLOCK);
+  if (input_.empty()) close(in_), in_ = -1;
+  // The program may end before it reads all its input.
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &old);  // the program may end before it reads all
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  int in_fd = in[1];
-  if (input.empty()) close(in_fd), in_fd = -1;
-  auto deadline = Clock::now() + within;
-  int open_outputs = 2;
-  while (open_outputs > 0 && remaining_ms(deadline) > 0) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    if (poll(fds, in_fd >= 0 ? 3 : 2, remaining_ms(deadline)) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0)
-        (i == 0 ? run.out : run.err).append(buf, std::size_t(n));
-      else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        (i == 0 ? out[0] : err[0]) = -1;
-        --open_outputs;
-      }
-    }
-    if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = ::write(in_fd, input.data(), input.size());
-      if (n > 0) input.remove_prefix(std::size_t(n));
-      if (input.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) close(in_fd), in_fd = -1;
+  sigaction(SIGPIPE, &ignore, &old_sigpipe_);
+}
+
+PipedProgram::~PipedProgram() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    int wstatus;
+    while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
     }
   }
-  for (int fd : {in_fd, out[0], err[0]})
+  for (int fd : {in_, out_, err_})
     if (fd >= 0) close(fd);
-  sigaction(SIGPIPE, &old, nullptr);
-  run.status = reap_child(pid, deadline);
-  return run;
+  if (pid_ > 0) sigaction(SIGPIPE, &old_sigpipe_, nullptr);
+}
+
+bool PipedProgram::pump(int timeout_ms) {
+  // Input, output and errors all at once, so that no pipe fills up and stalls.
+  pollfd fds[3] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}, {in_, POLLOUT, 0}};
+  if (out_ < 0 && err_ < 0) return false;
+  if (poll(fds, 3, timeout_ms) < 0 && errno != EINTR) return false;
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[4096];
+    ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+    if (n > 0)
+      (i == 0 ? run_.out : run_.err).append(buf, std::size_t(n));
+    else if (n == 0 || errno != EINTR)
+      close(fds[i].fd), (i == 0 ? out_ : err_) = -1;
+  }
+  if (in_ >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    ssize_t n = ::write(in_, input_.data(), input_.size());
+    if (n > 0) input_.remove_prefix(std::size_t(n));
+    if (input_.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) close(in_), in_ = -1;
+  }
+  return out_ >= 0 || err_ >= 0;
+}
+
+bool PipedProgram::wait_for_output(std::string_view text, std::chrono::milliseconds within) {
+  auto deadline = Clock::now() + within;
+  while (run_.out.find(text) == std::string::npos) {
+    if (remaining_ms(deadline) == 0 || !pump(std::min(remaining_ms(deadline), 100))) {
+      return run_.out.find(text) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+void PipedProgram::signal(int sig) {
+  if (pid_ > 0 && !reaped_) kill(pid_, sig);
+}
+
+PipedRun PipedProgram::wait_exit(std::chrono::milliseconds within) {
+  if (pid_ <= 0 || reaped_) return run_;
+  auto deadline = Clock::now() + within;
+  while (remaining_ms(deadline) > 0 && pump(remaining_ms(deadline))) {
+  }
+  run_.status = reap_child(pid_, deadline);
+  reaped_ = true;
+  return run_;
+}
+
+PipedRun run_piped(const Launch& launch, std::string_view input, std::chrono::milliseconds within) {
+  return PipedProgram(launch, input).wait_exit(within);
 }
 
 }  // namespace testing_kit

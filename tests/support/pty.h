@@ -6,6 +6,7 @@
 // Coordinates: rows and columns are 1-based terminal positions.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -28,7 +29,8 @@ struct Launch {
   std::string program;                 // path of the binary
   std::vector<std::string> args = {};  // arguments after the program's name
   // "NAME=value" settings on top of the test's own environment, with TERM and LANG
-  // preset to xterm-256color and C.UTF-8 (COLUMNS, LINES and LC_* are removed).
+  // preset to xterm-256color and C.UTF-8 (COLUMNS, LINES and LC_* are removed); a
+  // NAME alone unsets it.
   std::vector<std::string> env = {};
   int cols = 80, rows = 25;
   std::string cwd = {};  // working directory of the program; empty: the test's own
@@ -165,6 +167,35 @@ struct PipedRun {
 };
 PipedRun run_piped(const Launch& launch, std::string_view input,
                    std::chrono::milliseconds within = default_wait);
+
+// A program in teletype mode that a test can watch and signal while it runs: its
+// standard input a pipe holding input (closed once all is written), its output and
+// errors captured.
+class PipedProgram {
+ public:
+  PipedProgram(const Launch& launch, std::string_view input);
+  ~PipedProgram();
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  // Pumps until standard output holds text; false when time is up or output ended.
+  bool wait_for_output(std::string_view text, std::chrono::milliseconds within = default_wait);
+  void signal(int sig);
+  // Waits for the program to end, all its output read; kills it when time is up.
+  PipedRun wait_exit(std::chrono::milliseconds within = default_wait);
+
+ private:
+  // Moves input, output and errors for up to timeout_ms; false once both outputs ended.
+  bool pump(int timeout_ms);
+
+  std::string input_text_;
+  std::string_view input_;  // what is still to be written of it
+  struct sigaction old_sigpipe_ {};
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  bool reaped_ = false;
+  PipedRun run_;
+};
 
 // What every program of the suite shows, for the tests that read its screen.
 inline const std::string maker_row_1 =
