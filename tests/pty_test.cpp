@@ -485,6 +485,63 @@ TEST_F(PtyKitdemo, TooSmallTerminalIsRefused) {
   }
 }
 
+TEST_F(PtyKitdemo, TermUnsetEmptyOrUnknownUsesAnsi) {
+  for (const char* setting : {"TERM", "TERM=", "TERM=no-such-terminal"}) {
+    SCOPED_TRACE(setting);
+    PtyProgram& p = start({}, {setting});
+    ASSERT_TRUE(asking(6, "NAME? ", 7)) << p.screen();
+    EXPECT_EQ(p.row(1), title_row);
+    EXPECT_EQ(p.row(5), double_line(80));
+    p.send("Ann\r");
+    ASSERT_TRUE(asking(7, "COLOURS (N,y)? "));
+    p.send(keys({CtrlC}));
+    ASSERT_TRUE(p.wait_for("Press TAB to confirm"));
+    p.send(keys({Tab}));
+    EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+    EXPECT_TRUE(p.line_mode());
+    EXPECT_FALSE(p.alternate_screen());
+  }
+}
+
+TEST_F(PtyKitdemo, TerminalThatCannotPlaceTheCursorIsRefused) {
+  PtyProgram& p = start({}, {"TERM=dumb"});
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(1));
+  // The one line and nothing else: the terminal was never taken.
+  EXPECT_EQ(p.output(),
+            "THE TERMINAL CANNOT SHOW THE SCREEN (TERM=dumb): USE ANOTHER TERMINAL, OR PIPE THE "
+            "ANSWERS IN\r\n");
+  EXPECT_TRUE(p.line_mode());
+}
+
+// Keys from the terminal, standard output a pipe: the screen is on the terminal,
+// and standard output gets what a piped run with the same answers gives.
+TEST_F(PtyKitdemo, OutputToAPipeGetsTheTranscript) {
+  prog_ = std::make_unique<PtyProgram>(Launch{kitdemo(), {}, {}, 80, 25, {}, true});
+  PtyProgram& p = *prog_;
+  ASSERT_TRUE(asking(6, "NAME? ", 7));
+  p.press(CtrlC);
+  ASSERT_TRUE(p.wait_for("Press TAB to confirm, any other key to cancel"));
+  p.send("x");
+  ASSERT_TRUE(asking(9, "NAME? ", 7));
+  p.send("Ann\r");
+  ASSERT_TRUE(asking(10, "COLOURS (N,y)? "));
+  p.send("y\r");
+  ASSERT_TRUE(asking(12, "LINES (RETURN=3)? "));
+  p.send("2\r");
+  ASSERT_TRUE(asking(15, "AGAIN (from beginning) (N,y)? "));
+  p.send("n\r");
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  EXPECT_TRUE(std::regex_match(p.row(16), closing_line)) << p.row(16);
+  expect_terminal_restored(16);
+
+  PipedRun piped = run_piped({kitdemo(), {}, {}}, "\x03xAnn\ny\n2\nn\n");
+  ASSERT_EQ(piped.status, ExitStatus::exited(0));
+  // The same but for the time in the closing line.
+  std::regex time(R"(\d\d:\d\d:\d\d(\.\d\d)?)");
+  EXPECT_EQ(std::regex_replace(p.piped_output(), time, "T"), std::regex_replace(piped.out, time, "T"));
+  EXPECT_NE(p.piped_output().find("You requested program abort\n"), std::string::npos);
+}
+
 TEST_F(PtyKitdemo, RuntimeErrorReport) {
   struct Case {
     const char* what;

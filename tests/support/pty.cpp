@@ -251,6 +251,21 @@ void PtyProgram::drain_pipe() {
   }
 }
 
+namespace {
+
+// The bytes at the end of s that start a UTF-8 character not yet complete.
+std::size_t incomplete_utf8_tail(std::string_view s) {
+  for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+    auto c = static_cast<unsigned char>(s[s.size() - k]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: its start is further back
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > k ? k : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool PtyProgram::pump(int timeout_ms) {
   drain_pipe();
   // Everything that is there once the first bytes come, so that a predicate sees
@@ -268,7 +283,12 @@ bool PtyProgram::pump(int timeout_ms) {
       break;
     }
     output_.append(buf, std::size_t(n));
-    vterm_input_write(vt_, buf, std::size_t(n));
+    // A character whose bytes are split between two reads goes to the terminal
+    // whole, with the next read: libvterm shows a split one as two bad characters.
+    unfed_.append(buf, std::size_t(n));
+    std::size_t whole = unfed_.size() - incomplete_utf8_tail(unfed_);
+    vterm_input_write(vt_, unfed_.data(), whole);
+    unfed_.erase(0, whole);
   }
   return !eof_;
 }

@@ -151,6 +151,7 @@ class PtyProgram {
   VTerm* vt_ = nullptr;
   VTermScreen* vscreen_ = nullptr;
   std::string output_;
+  std::string unfed_;  // output not yet given to libvterm: a split character's start
   bool cursor_visible_ = true;
   CursorStyle cursor_style_ = CursorStyle::block;
   bool alt_screen_ = false;
