@@ -16,6 +16,9 @@ namespace {
 constexpr std::uint64_t frame_ms = 33;
 constexpr std::size_t check_every = 4096;
 constexpr std::size_t flush_at = 64 * 1024;
+// Work looks at the keyboard this often, well inside the 0.2 seconds that a user
+// waits at most for a Ctrl-C to be seen.
+constexpr std::uint64_t look_ms = 100;
 
 }  // namespace
 
@@ -28,7 +31,7 @@ Console::~Console() {
 
 void Console::set_text_mode() {
   screen_ = Screen();
-  if (platform_.teletype()) screen_.set_transcript(&out_);
+  if (platform_.transcript()) screen_.set_transcript(&out_);
   if (!on_screen_) platform_.begin_screen(screen_);
   on_screen_ = true;
   present();
@@ -83,6 +86,14 @@ void Console::present() {
   last_frame_ms_ = platform_.monotonic_ms();
 }
 
+void Console::working() {
+  std::uint64_t now = platform_.monotonic_ms();
+  if (now - last_look_ms_ < look_ms) return;
+  last_look_ms_ = now;
+  present();
+  if (run_.on_break && platform_.break_typed()) run_.on_break();
+}
+
 void Console::flush_output() {
   if (out_.empty()) return;
   platform_.write_stdout(out_);
@@ -130,7 +141,7 @@ void Console::end_of_keyboard_input() {
   if (screen_.transcript_held()) end_edit();
   if (on_screen_ ? where_x() > 1 : plain_line_open_) writeln();
   writeln("END OF KEYBOARD INPUT");
-  throw ProgramEnd{1, std::nullopt};
+  throw ProgramEnd{1, std::nullopt, Outcome::failed};
 }
 
 std::string address_text(ErrorAddress a) {
@@ -140,7 +151,7 @@ std::string address_text(ErrorAddress a) {
 }
 
 int Console::finish(const ProgramEnd& e) {
-  if (finished_) return run_.exit_code;
+  if (finished_) return status_;
   run_.exit_code = e.exit_code;
   run_.error = e.error;
   if (screen_.transcript_held()) end_edit();
@@ -162,7 +173,8 @@ int Console::finish(const ProgramEnd& e) {
   if (on_screen_) platform_.end_screen(screen_);
   finished_ = true;
   flush_output();
-  return run_.exit_code;
+  status_ = exit_status(e);
+  return status_;
 }
 
 int run_program(Console& con, const std::function<void()>& body) {
@@ -172,7 +184,7 @@ int run_program(Console& con, const std::function<void()>& body) {
   } catch (const ProgramEnd& e) {
     end = e;
   } catch (const std::bad_alloc&) {
-    end = ProgramEnd{203, address_of()};  // heap overflow
+    end = ProgramEnd{203, address_of(), Outcome::failed};  // heap overflow
   }
   return con.finish(end);
 }

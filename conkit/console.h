@@ -20,6 +20,9 @@ struct RunState {
   int exit_code = 0;
   std::optional<ErrorAddress> error;  // absent: no run-time error
   std::function<void()> exit_proc;    // the current exit handler
+  // What a Ctrl-C typed during work brings (the passes' abort confirmation); none
+  // outside the passes.
+  std::function<void()> on_break;
 };
 
 class Console {
@@ -75,12 +78,18 @@ class Console {
   // Shows the model now (and flushes pending output).
   void present();
 
+  // Called while the program works rather than waits (between buffers of its
+  // input): at most every few tenths of a second by the clock, shows the screen and
+  // looks at the keyboard, where a Ctrl-C brings on_break at once. Cheap otherwise.
+  void working();
+
   // Ends the program because standard input has ended: the row being asked,
   // "END OF KEYBOARD INPUT", exit code 1.
   [[noreturn]] void end_of_keyboard_input();
 
   // Runs the exit-handler chain for the end e and ends the presentation. Returns
-  // the exit code; writes the run-time library's report when the error is still set.
+  // the process's exit status (exit_status); writes the run-time library's report
+  // when the error is still set.
   int finish(const ProgramEnd& e);
 
  private:
@@ -93,14 +102,16 @@ class Console {
   std::string out_;  // bytes for standard output not yet written
   bool on_screen_ = false;
   bool finished_ = false;
+  int status_ = 0;  // the exit status, once finished
   bool plain_line_open_ = false;
   std::optional<std::uint8_t> pending_scan_;
   std::size_t written_since_check_ = 0;
   std::uint64_t last_frame_ms_ = 0;
+  std::uint64_t last_look_ms_ = 0;
   int edit_extent_ = 0;
 };
 
-// Runs body as a program on con: returns the exit code whatever way it ended.
+// Runs body as a program on con: returns the exit status whatever way it ended.
 int run_program(Console& con, const std::function<void()>& body);
 
 // Hex text of the address, SSSS:OOOO.

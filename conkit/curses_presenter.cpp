@@ -22,23 +22,48 @@
 #include "conkit/cp437.h"
 #include "conkit/render.h"
 #include "conkit/screen.h"
+// Last: its capability names are macros (set_window, bell ...).
+#include <term.h>
 
 namespace conkit {
 
 namespace {
 
-void write_all(std::string_view s) {
+void write_all(int fd, std::string_view s) {
   while (!s.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, s.data(), s.size());
+    ssize_t n = ::write(fd, s.data(), s.size());
     if (n <= 0) return;
     s.remove_prefix(std::size_t(n));
   }
 }
 
+// Whether terminfo knows the description, and whether it can place the cursor.
+struct Described {
+  bool known = false, places_cursor = false;
+};
+Described describe(const char* name, int fd) {
+  int err = 0;
+  if (setupterm(name, fd, &err) != OK) return {};
+  char* cup = tigetstr("cup");
+  Described d{true, cup != nullptr && cup != reinterpret_cast<char*>(-1)};
+  del_curterm(cur_term);
+  return d;
+}
+
 }  // namespace
+
+std::string terminal_description(const char* term, int fd) {
+  std::string name = term && *term ? term : "";
+  Described d = name.empty() ? Described{} : describe(name.c_str(), fd);
+  if (!d.known) name = "ansi", d = describe("ansi", fd);
+  return d.places_cursor ? name : std::string();
+}
 
 struct CursesPresenter::Impl {
   SCREEN* term = nullptr;
+  int fd = STDOUT_FILENO;   // the terminal's output
+  std::FILE* out = stdout;  // the same, for ncurses
+  bool too_small = false;   // the last frame was the size line
   bool wide_pairs = true;  // 16 text colours by 8 backgrounds, else 8 by 8 with bold
   int shape = -1;          // last DECSCUSR sent
   long bells = 0;
@@ -65,13 +90,21 @@ struct CursesPresenter::Impl {
 CursesPresenter::CursesPresenter() : impl_(std::make_unique<Impl>()) {}
 CursesPresenter::~CursesPresenter() = default;
 
-void CursesPresenter::start() {
+bool CursesPresenter::too_small() const { return impl_->too_small; }
+
+void CursesPresenter::start(int fd, const std::string& description) {
   // Glyphs go out as UTF-8 whatever the user's locale says, as they do in
   // teletype mode; ncurses writes wide characters in the locale's encoding.
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   cp437::glyph_utf8(0);  // builds the glyph table now, not in a signal handler later
-  impl_->term = newterm(nullptr, stdout, stdin);
+  auto& im = *impl_;
+  if (fd != im.fd) {
+    // Standard output goes elsewhere (a pipe): the terminal gets a stream of its own.
+    im.fd = fd;
+    im.out = fdopen(fd, "w");
+  }
+  im.term = newterm(description.c_str(), im.out, stdin);
   set_term(impl_->term);
   raw();
   noecho();
@@ -86,8 +119,18 @@ void CursesPresenter::draw(const Screen& screen) {
   if (resized_) {
     resized_ = false;
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) resizeterm(ws.ws_row, ws.ws_col);
+    if (ioctl(im.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) resizeterm(ws.ws_row, ws.ws_col);
     clearok(curscr, TRUE);
+  }
+  // A terminal made smaller than the screen shows only what it needs to be, so that
+  // nothing is answered blind; the full frame comes back when it is large enough.
+  im.too_small = LINES < screen_rows || COLS < screen_cols;
+  if (im.too_small) {
+    erase();
+    mvaddnstr(0, 0, screen_size_line, COLS);
+    curs_set(0);
+    refresh();
+    return;
   }
   const Grid& g = screen.grid();
   int rows = std::min(LINES, screen_rows), cols = std::min(COLS, screen_cols);
@@ -114,25 +157,26 @@ void CursesPresenter::draw(const Screen& screen) {
   refresh();
   int want = shape.block() ? 2 : 4;
   if (want != im.shape) {
-    std::fflush(stdout);
-    write_all(want == 2 ? "\x1b[2 q" : "\x1b[4 q");
+    std::fflush(im.out);
+    write_all(im.fd, want == 2 ? "\x1b[2 q" : "\x1b[4 q");
     im.shape = want;
   }
 }
 
 void CursesPresenter::stop(const Screen& screen) {
-  if (!impl_->term) return;
+  auto& im = *impl_;
+  if (!im.term) return;
   draw(screen);
   endwin();
-  std::fflush(stdout);
+  std::fflush(im.out);
   // The alternate screen, where the terminal may have shown us, is gone now: leave
   // the last screen in the normal one, with the shell's prompt below it.
   static char buf[render_ansi_max];
   std::size_t n = render_ansi(screen, screen.last_used_row(), buf, sizeof buf);
-  write_all(std::string_view(buf, n));
-  write_all("\x1b[0 q\x1b[?25h");
-  delscreen(impl_->term);
-  impl_->term = nullptr;
+  write_all(im.fd, std::string_view(buf, n));
+  write_all(im.fd, "\x1b[0 q\x1b[?25h");
+  delscreen(im.term);
+  im.term = nullptr;
 }
 
 }  // namespace conkit

@@ -124,7 +124,7 @@ struct Edit {
   con.writeln(cat({"Out of range error during ", name == EditorName::edreadln ? "EDREADLN" : "EDREABLN",
                    ", ", what}));
   beep(con);
-  end_program(0);
+  end_program(Outcome::failed);
 }
 
 EditResult edit_line(Console& con, std::string_view prompt, std::string_view recall,

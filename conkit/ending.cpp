@@ -16,7 +16,7 @@ ErrorAddress address_of(const std::source_location& where) {
 }
 
 void raise_runtime_error(int number, const std::source_location& where) {
-  throw ProgramEnd{number, address_of(where)};
+  throw ProgramEnd{number, address_of(where), Outcome::failed};
 }
 
 }  // namespace conkit

@@ -1,5 +1,6 @@
 // The run-time error interpreter: an exit handler that explains a run-time error
-// in words, then clears it so the program ends quietly with exit code 0.
+// in words, then clears it so the program ends quietly with exit code 0 (the
+// process's exit status still gives the error's number: see exit_status).
 #pragma once
 
 #include <string_view>

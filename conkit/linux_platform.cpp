@@ -9,10 +9,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <utility>
 
 #include "conkit/platform.h"
 #include "conkit/presenter.h"
@@ -39,6 +43,7 @@ void write_fd(int fd, std::string_view s) {
 // not an object, so this one piece of state is the process's.
 struct Guard {
   bool active = false;
+  int fd = STDOUT_FILENO;  // the terminal's output
   termios saved{};
   const Screen* screen = nullptr;
 };
@@ -49,13 +54,13 @@ void restore_terminal_now() {
   if (!guard.active) return;
   guard.active = false;
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &guard.saved);
-  write_fd(STDOUT_FILENO, "\x1b[?1049l\x1b[r");  // out of the alternate screen, no margins
+  write_fd(guard.fd, "\x1b[?1049l\x1b[r");  // out of the alternate screen, no margins
   if (guard.screen) {
     static char buf[render_ansi_max];
     std::size_t n = render_ansi(*guard.screen, guard.screen->last_used_row(), buf, sizeof buf);
-    write_fd(STDOUT_FILENO, std::string_view(buf, n));
+    write_fd(guard.fd, std::string_view(buf, n));
   }
-  write_fd(STDOUT_FILENO, "\x1b[0 q\x1b[?25h");
+  write_fd(guard.fd, "\x1b[0 q\x1b[?25h");
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -76,25 +81,47 @@ void catch_signal(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+// Where the screen is shown in terminal mode.
+struct TerminalSide {
+  int fd = -1;              // the terminal's output: standard output, or one opened for it
+  std::string term;         // TERM as set (empty when unset)
+  std::string description;  // the terminfo description used; empty: none can show the screen
+};
+
 class LinuxPlatform final : public Platform {
  public:
-  explicit LinuxPlatform(bool teletype) : teletype_(teletype), keys_(teletype) {
+  // Terminal mode when the terminal side has an fd, else teletype mode.
+  explicit LinuxPlatform(TerminalSide terminal)
+      : teletype_(terminal.fd < 0), terminal_(std::move(terminal)), keys_(teletype_) {
     signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not an end
   }
   ~LinuxPlatform() override { restore_terminal_now(); }
 
   bool teletype() const override { return teletype_; }
+  bool transcript() const override { return teletype_ || terminal_.fd != STDOUT_FILENO; }
+
+  std::string cannot_show_screen() override {
+    if (teletype_) return {};
+    if (terminal_.description.empty())
+      return "THE TERMINAL CANNOT SHOW THE SCREEN (TERM=" + terminal_.term +
+             "): USE ANOTHER TERMINAL, OR PIPE THE ANSWERS IN";
+    winsize ws{};
+    if (ioctl(terminal_.fd, TIOCGWINSZ, &ws) == 0 && (ws.ws_col < 80 || ws.ws_row < 25))
+      return screen_size_line;
+    return {};
+  }
 
   void begin_screen(const Screen& screen) override {
     if (teletype_) return;
     tcgetattr(STDIN_FILENO, &guard.saved);
+    guard.fd = terminal_.fd;
     guard.screen = &screen;
     guard.active = true;
     for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT})
       catch_signal(sig, on_fatal_signal);
     resize_target = &presenter_;
     catch_signal(SIGWINCH, on_resize);
-    presenter_.start();
+    presenter_.start(terminal_.fd, terminal_.description);
   }
 
   void end_screen(const Screen& screen) override {
@@ -138,6 +165,14 @@ class LinuxPlatform final : public Platform {
     return !ready_.empty();
   }
 
+  bool break_typed() override {
+    if (teletype_) return false;
+    while (fill(0) > 0) {
+    }
+    while (auto k = keys_.next(false)) ready_.push_back(*k);
+    return std::any_of(ready_.begin(), ready_.end(), [](Key k) { return k.code == 3; });
+  }
+
   void flush_keyboard() override {
     if (teletype_) return;
     ready_.clear();
@@ -168,7 +203,9 @@ class LinuxPlatform final : public Platform {
   }
 
   void break_off() override {
-    signal(SIGINT, SIG_IGN);
+    // On the terminal Ctrl-C is a key (raw mode); a script's SIGINT ends the program
+    // as SIGTERM does, so that a pipeline can still be stopped.
+    signal(SIGINT, teletype_ ? SIG_DFL : SIG_IGN);
     signal(SIGTSTP, SIG_IGN);
     if (!teletype_) return;
     signal(SIGQUIT, SIG_IGN);
@@ -206,12 +243,16 @@ class LinuxPlatform final : public Platform {
         eof_ = true;
         return -1;
       }
+      // While the terminal is too small for the screen the user cannot see what is
+      // asked: what is typed then is dropped, Ctrl-C too.
+      if (!teletype_ && presenter_.too_small()) continue;
       keys_.feed(std::string_view(buf, std::size_t(n)));
       return int(n);
     }
   }
 
   bool teletype_;
+  TerminalSide terminal_;
   bool eof_ = false;
   KeyDecoder keys_;
   std::deque<Key> ready_;
@@ -221,8 +262,21 @@ class LinuxPlatform final : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> make_linux_platform() {
-  bool tty = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  return std::make_unique<LinuxPlatform>(!tty);
+  TerminalSide terminal;
+  if (isatty(STDIN_FILENO)) {
+    // The screen goes to the terminal that the keys come from; when standard output
+    // goes elsewhere, that terminal is opened for writing as well.
+    terminal.fd = STDOUT_FILENO;
+    if (!isatty(STDOUT_FILENO)) {
+      const char* name = ttyname(STDIN_FILENO);
+      terminal.fd = name ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+      if (terminal.fd < 0) terminal.fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    }
+    const char* term = std::getenv("TERM");
+    terminal.term = term ? term : "";
+    terminal.description = terminal_description(term, terminal.fd);
+  }
+  return std::make_unique<LinuxPlatform>(std::move(terminal));
 }
 
 }  // namespace conkit

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "conkit/keys.h"
@@ -27,8 +28,14 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // True when the screen goes out as a transcript (pipes and files).
+  // True when the keys come from a pipe or a file (teletype mode).
   virtual bool teletype() const = 0;
+  // True when standard output gets the transcript of the screen: in teletype mode,
+  // and in terminal mode when standard output is not the terminal.
+  virtual bool transcript() const { return teletype(); }
+  // The line for standard error when this terminal cannot show the screen (too
+  // small, or a type that cannot place the cursor); empty when it can.
+  virtual std::string cannot_show_screen() { return {}; }
 
   // Lifecycle: the screen's presentation starts with the text mode and ends at the
   // program's end or with plain standard output; the final screen stays in view.
@@ -43,6 +50,9 @@ class Platform {
   virtual std::optional<Key> read_key() = 0;
   virtual bool key_waiting() = 0;
   virtual void flush_keyboard() = 0;
+  // Whether a Ctrl-C is among the keys typed and not yet read (never in teletype
+  // mode). The keys stay for the program, as type-ahead.
+  virtual bool break_typed() { return false; }
 
   // Clock.
   virtual LocalTime local_time() = 0;
@@ -53,8 +63,8 @@ class Platform {
   virtual void break_off() {}
 };
 
-// The Linux platform for this process: terminal mode when standard input and
-// output are terminals, teletype mode otherwise.
+// The Linux platform for this process: terminal mode, on the terminal of standard
+// input, when standard input is a terminal; teletype mode otherwise.
 std::unique_ptr<Platform> make_linux_platform();
 
 }  // namespace conkit

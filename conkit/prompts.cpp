@@ -167,7 +167,7 @@ void report_access_denied(Console& con, std::string_view name, bool probably_pro
 void report_close_failure(Console& con, std::string_view name) {
   con.writeln(cat({"FAILED TO CLOSE ", name, " PROPERLY"}));
   con.writeln("DISK FULL(?), FILE MAY BE TRUNCATED");
-  end_program(0);
+  end_program(Outcome::failed);
 }
 
 }  // namespace conkit

@@ -36,7 +36,7 @@ void confirm_abort(Console& con, double start_time) {
   std::uint8_t k = con.read_key();
   if (k == 9) {
     write_closing_line(con, start_time, true);
-    end_program(0);
+    end_program(Outcome::done);
   }
   if (k == 0) con.read_key();  // the scan code of an extended key goes too
 }

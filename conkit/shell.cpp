@@ -1,9 +1,6 @@
 // The program shell and clock: identities, command lines, header, passes, closing line.
 #include "conkit/shell.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -152,34 +149,27 @@ void write_help_heading(Console& con, const Identity& id) {
 
 void run_passes(Console& con, const Identity& id, double start_time,
                 const std::function<bool()>& pass) {
+  // A Ctrl-C typed while a pass works asks for the abort as one typed in an answer.
+  con.run().on_break = [&con, start_time] { confirm_abort(con, start_time); };
   for (;;) {
     bool good = pass();
     if (!ask_yes_no(con, id.again, good ? 'N' : 'Y', 79, start_time)) break;
     if (id.clear_rule == ClearRule::always || (id.clear_rule == ClearRule::after_good_pass && good))
       con.clear_window();
   }
+  con.run().on_break = nullptr;
   write_closing_line(con, start_time, id.closing_line_end);
 }
 
 void beep(Console& con) { con.put(7); }
 void flush_keyboard(Console& con) { con.flush_keyboard(); }
 
-namespace {
-
-bool screen_fits() {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return true;
-  return ws.ws_col >= screen_cols && ws.ws_row >= screen_rows;
-}
-
-}  // namespace
-
 int run_main(int argc, char** argv, const MainBlock& main_block) {
   std::vector<std::string> args;
   if (auto done = take_command_line(argc, argv, args)) return *done;
   auto platform = make_linux_platform();
-  if (!platform->teletype() && !screen_fits()) {
-    std::fputs("THE SCREEN MUST BE AT LEAST 80 COLUMNS BY 25 ROWS\n", stderr);
+  if (std::string why = platform->cannot_show_screen(); !why.empty()) {
+    std::fputs((why + "\n").c_str(), stderr);
     return 1;
   }
   Console con(*platform);

@@ -320,6 +320,7 @@ bool InputFile::fill(CallSite where) {
     return false;
   }
   if (physical_end_ || error_ != 0) return false;
+  if (between_buffers_) between_buffers_();
 
   ssize_t got;
   char* data = buffer_.data() + buffer_front;

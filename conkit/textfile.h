@@ -78,6 +78,10 @@ class InputFile {
     return fd_ >= 0 && regular_ && device == device_ && inode == inode_;
   }
 
+  // Called before each buffer is read, so that a long pass over a large or endless
+  // input lets the console look at the keyboard and show the screen (Console::working).
+  void set_between_buffers(std::function<void()> hook) { between_buffers_ = std::move(hook); }
+
  protected:
   // Makes at least one byte ready at pos_; false at the physical end, after a
   // failure (which it reports), or when the file is not open.
@@ -103,6 +107,7 @@ class InputFile {
   std::int64_t size_ = 0;
   std::uint64_t device_ = 0, inode_ = 0;
   std::vector<char> buffer_;
+  std::function<void()> between_buffers_;
 };
 
 // Reads a text file line by line.

@@ -82,6 +82,7 @@ void page_length_report(Console& con, std::string_view name) {
   TextReader in;
   auto path = host_path(name);
   in.open(path ? *path : std::string(name));
+  in.set_between_buffers([&con] { con.working(); });
   Counters c;
   write_report_header(con);
   // The count of lines and the width of the open page stay in locals of the loop

@@ -31,7 +31,7 @@ void write_usage(Console& con) {
   con.writeln("the page break is formfeed <FF> or the marker .PAGE");
   con.writeln();
   con.writeln("The marker (<FF> and .page) rows are not included in the page length.");
-  end_program(0);
+  end_program(Outcome::done);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void main_block(Console& con, const std::vector<std::string>& args) {
   if (cl.kind == CommandLine::help) show_help(con);
   if (cl.kind == CommandLine::usage) {
     write_usage(con);
-    end_program(0);
+    end_program(Outcome::done);
   }
   start_screen(con, identity::vornspan);
 

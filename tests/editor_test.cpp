@@ -144,7 +144,7 @@ TEST_F(Editor, PromptTooLongEndsTheProgram) {
       if (c.with_default) EDREADLN_WITH_DEFAULT(t.con, c.prompt, "", c.initial, 79, c.name);
       else EDREADLN(t.con, c.prompt, "", 79, c.name);
     });
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);  // the program could not ask: a failure
     EXPECT_EQ(t.row(1), c.message);
     EXPECT_EQ(t.bells(), 1);
   }

@@ -574,7 +574,7 @@ TEST(PromptReports, CloseFailureEndsTheProgram) {
     report_close_failure(s.con, "c:\\w\\out.txt");
     after = true;
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);  // a failure, whatever the program's own exit code
   EXPECT_FALSE(after);
   EXPECT_EQ(s.rows(1, 3), (Rows{"FAILED TO CLOSE c:\\w\\out.txt PROPERLY",
                                 "DISK FULL(?), FILE MAY BE TRUNCATED", ""}));

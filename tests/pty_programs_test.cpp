@@ -230,6 +230,39 @@ TEST_F(PtyPrograms, VornspanPausesAfterSeventeenRows) {
   expect_terminal_restored(24);
 }
 
+// A pass over an endless input is stopped with Ctrl-C: the abort question comes at
+// once, Tab ends the program, another key lets the work go on.
+TEST_F(PtyPrograms, CtrlCStopsAPassOverAnEndlessInput) {
+  const std::string asked = "Press TAB to confirm, any other key to cancel";
+  auto count_rows = [](PtyProgram& p, const std::string& text) {
+    int n = 0;
+    for (int y = 1; y <= 25; ++y) n += p.row(y) == text;
+    return n;
+  };
+  for (int cancels : {0, 1, 2}) {
+    SCOPED_TRACE(testing::Message() << cancels << " cancelled first");
+    PtyProgram& p = start("VORNSPAN", {"\\dev\\zero"});
+    ASSERT_TRUE(asking(6, "INPUT FILE NAME? \\dev\\zero"));
+    p.send(ret);
+    ASSERT_TRUE(p.wait_for(span_heading));
+    for (int k = 1; k <= cancels; ++k) {
+      p.send(ctrl_c);
+      ASSERT_TRUE(p.wait_until([&] { return count_rows(p, asked) == k; }));
+      p.send(k == 1 ? "x" : up);  // any key cancels, an extended one too
+    }
+    // The work went on after each cancel: it sees this Ctrl-C too.
+    p.send(ctrl_c);
+    ASSERT_TRUE(p.wait_until([&] { return count_rows(p, asked) == cancels + 1; })) << p.screen();
+    EXPECT_EQ(count_rows(p, "You requested program abort"), cancels + 1);
+    p.send(tab);
+    EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+    int last = 0;
+    for (int y = 1; y <= 25; ++y)
+      if (p.row(y) == asked) last = y + 1;
+    expect_terminal_restored(last);
+  }
+}
+
 // ---- VORNSWAP ----
 
 // Letters in code page 437, a code shown as a symbol, and text after a Ctrl-Z.

@@ -360,21 +360,19 @@ TEST_F(PtyKitdemo, WorkingWindowScrollsBelowTheHeader) {
 }
 
 TEST_F(PtyKitdemo, ResizedTerminalIsDrawnAgain) {
-  PtyProgram& p = start();
+  PtyProgram& p = start({}, {}, 100, 30);
   ASSERT_TRUE(asking(6, "NAME? "));
   p.send("Ann");
   ASSERT_TRUE(asking(6, "NAME? Ann", 10));
 
-  // Narrower, then back: the columns and rows the terminal lost come back only
-  // when the program draws them again. Each resize comes while the program waits
-  // for a key, the frame for the one before written.
+  // Smaller, but not below the screen, then larger: the program draws again.
   ASSERT_TRUE(p.wait_until([&] { return p.waiting_for_input(); }));
   std::size_t before = p.output().size();
-  p.resize(60, 20);
+  p.resize(80, 25);
   ASSERT_TRUE(p.wait_until([&] {
     return p.output().find(title_row, before) != std::string::npos && p.waiting_for_input();
   }));
-  p.resize(80, 25);
+  p.resize(90, 28);
   p.wait_until([&] {
     return p.row(1) == title_row && p.row(2) == maker_row_1 && p.row(5) == double_line(80) &&
            p.cursor() == Pos{6, 10};
@@ -388,6 +386,39 @@ TEST_F(PtyKitdemo, ResizedTerminalIsDrawnAgain) {
   // And the editor goes on.
   p.send("e");
   ASSERT_TRUE(asking(6, "NAME? Anne", 11));
+}
+
+// Below 80 by 25 the terminal shows only the size line, and what is typed then is
+// dropped, Ctrl-C too: nothing is answered blind.
+TEST_F(PtyKitdemo, TerminalBelowTheScreenShowsOnlyTheSizeLine) {
+  const std::string size_line = "THE SCREEN MUST BE AT LEAST 80 COLUMNS BY 25 ROWS";
+  struct Size {
+    int cols, rows;
+  };
+  for (Size s : {Size{60, 20}, Size{79, 25}, Size{80, 24}}) {
+    SCOPED_TRACE(testing::Message() << s.cols << "x" << s.rows);
+    PtyProgram& p = start();
+    ASSERT_TRUE(asking(6, "NAME? "));
+    p.send("Ann");
+    ASSERT_TRUE(asking(6, "NAME? Ann", 10));
+
+    p.resize(s.cols, s.rows);
+    ASSERT_TRUE(p.wait_until([&] { return p.screen() == size_line + std::string(s.rows, '\n'); }))
+        << p.screen();
+    EXPECT_FALSE(p.cursor_visible());
+    // Keys while it is too small: every one read and dropped before it grows again.
+    p.send("xyz" + keys({CtrlC, Tab, Bs}));
+    ASSERT_TRUE(p.wait_until([&] { return p.unread_input() == 0 && p.waiting_for_input(); }));
+
+    p.resize(80, 25);
+    ASSERT_TRUE(asking(6, "NAME? Ann", 10)) << p.screen();
+    EXPECT_EQ(p.row(1), title_row);
+    EXPECT_EQ(p.row(5), double_line(80));
+    EXPECT_EQ(p.find_row("You requested program abort"), 0);
+    p.send("e\r");
+    ASSERT_TRUE(asking(7, "COLOURS (N,y)? "));
+    EXPECT_EQ(p.row(6), "NAME? Anne");
+  }
 }
 
 // A resize that arrives while the program is drawing a frame must not be lost until
@@ -454,6 +485,63 @@ TEST_F(PtyKitdemo, TooSmallTerminalIsRefused) {
   }
 }
 
+TEST_F(PtyKitdemo, TermUnsetEmptyOrUnknownUsesAnsi) {
+  for (const char* setting : {"TERM", "TERM=", "TERM=no-such-terminal"}) {
+    SCOPED_TRACE(setting);
+    PtyProgram& p = start({}, {setting});
+    ASSERT_TRUE(asking(6, "NAME? ", 7)) << p.screen();
+    EXPECT_EQ(p.row(1), title_row);
+    EXPECT_EQ(p.row(5), double_line(80));
+    p.send("Ann\r");
+    ASSERT_TRUE(asking(7, "COLOURS (N,y)? "));
+    p.send(keys({CtrlC}));
+    ASSERT_TRUE(p.wait_for("Press TAB to confirm"));
+    p.send(keys({Tab}));
+    EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+    EXPECT_TRUE(p.line_mode());
+    EXPECT_FALSE(p.alternate_screen());
+  }
+}
+
+TEST_F(PtyKitdemo, TerminalThatCannotPlaceTheCursorIsRefused) {
+  PtyProgram& p = start({}, {"TERM=dumb"});
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(1));
+  // The one line and nothing else: the terminal was never taken.
+  EXPECT_EQ(p.output(),
+            "THE TERMINAL CANNOT SHOW THE SCREEN (TERM=dumb): USE ANOTHER TERMINAL, OR PIPE THE "
+            "ANSWERS IN\r\n");
+  EXPECT_TRUE(p.line_mode());
+}
+
+// Keys from the terminal, standard output a pipe: the screen is on the terminal,
+// and standard output gets what a piped run with the same answers gives.
+TEST_F(PtyKitdemo, OutputToAPipeGetsTheTranscript) {
+  prog_ = std::make_unique<PtyProgram>(Launch{kitdemo(), {}, {}, 80, 25, {}, true});
+  PtyProgram& p = *prog_;
+  ASSERT_TRUE(asking(6, "NAME? ", 7));
+  p.press(CtrlC);
+  ASSERT_TRUE(p.wait_for("Press TAB to confirm, any other key to cancel"));
+  p.send("x");
+  ASSERT_TRUE(asking(9, "NAME? ", 7));
+  p.send("Ann\r");
+  ASSERT_TRUE(asking(10, "COLOURS (N,y)? "));
+  p.send("y\r");
+  ASSERT_TRUE(asking(12, "LINES (RETURN=3)? "));
+  p.send("2\r");
+  ASSERT_TRUE(asking(15, "AGAIN (from beginning) (N,y)? "));
+  p.send("n\r");
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  EXPECT_TRUE(std::regex_match(p.row(16), closing_line)) << p.row(16);
+  expect_terminal_restored(16);
+
+  PipedRun piped = run_piped({kitdemo(), {}, {}}, "\x03xAnn\ny\n2\nn\n");
+  ASSERT_EQ(piped.status, ExitStatus::exited(0));
+  // The same but for the time in the closing line.
+  std::regex time(R"(\d\d:\d\d:\d\d(\.\d\d)?)");
+  EXPECT_EQ(std::regex_replace(p.piped_output(), time, "T"), std::regex_replace(piped.out, time, "T"));
+  EXPECT_NE(p.piped_output().find("You requested program abort\n"), std::string::npos);
+}
+
 TEST_F(PtyKitdemo, RuntimeErrorReport) {
   struct Case {
     const char* what;
@@ -468,9 +556,9 @@ TEST_F(PtyKitdemo, RuntimeErrorReport) {
        101,
        {R"(Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.)"},
        "A runtime error"},
-      {"the error interpreter",
+      {"the error interpreter: explained, and still the error's number",
        {"KITDEMO_INTERPRETER=1"},
-       0,
+       101,
        {"A runtime error number 101 has occurred", "Interpretation: Disk write error",
         "The error address is [0-9A-F]{4}:[0-9A-F]{4}", "",
         "If this error is unexpected, please report by email to .+",

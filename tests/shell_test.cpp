@@ -201,7 +201,11 @@ TEST(Interpreter, ExplainsTheErrorAndEndsQuietly) {
     install_error_interpreter(s.con);
     s.con.write("half a line");
     int code = s.run([&] { throw ProgramEnd{c.number, ErrorAddress{0, 0x1A5}}; });
-    EXPECT_EQ(code, 0);
+    // Explained and cleared: the exit handlers leave exit code 0, and the process
+    // still tells its caller the error's number.
+    EXPECT_EQ(s.con.run().exit_code, 0);
+    EXPECT_FALSE(s.con.run().error);
+    EXPECT_EQ(code, c.number);
     EXPECT_EQ(s.rows(1, 9),
               (std::vector<std::string>{
                   "half a line", "A runtime error number " + std::to_string(c.number) + " has occurred",
@@ -217,7 +221,7 @@ TEST(Interpreter, ChainRunsThePreviousHandlerAndWritesNothingOnOrderlyEnds) {
   int earlier = 0;
   s.con.run().exit_proc = [&] { ++earlier; };
   install_error_interpreter(s.con);
-  EXPECT_EQ(s.run([] { end_program(0); }), 0);
+  EXPECT_EQ(s.run([] { end_program(Outcome::done); }), 0);
   EXPECT_EQ(earlier, 1);
   EXPECT_EQ(s.row(1), "");
   EXPECT_FALSE(s.con.run().exit_proc);

@@ -250,7 +250,7 @@ TEST(VornswapPass, FailedWritesEndTheProgram) {
   {
     SCOPED_TRACE("a device that is full");
     Session s(true);
-    EXPECT_EQ(run_swap(s, {"in.txt", "full.txt"}, {"", "", "y", "", "", "", ""}), 0);
+    EXPECT_EQ(run_swap(s, {"in.txt", "full.txt"}, {"", "", "y", "", "", "", ""}), 1);
     std::string out = s.platform.out;
     EXPECT_NE(out.find("FILE " + t.dos("full.txt") + " ALREADY EXISTS\nOVERWRITE (N,y)? y\n"),
               std::string::npos);
@@ -263,7 +263,7 @@ TEST(VornswapPass, FailedWritesEndTheProgram) {
     SCOPED_TRACE("a printer that is full");
     setenv("VORN_LPT1", "/dev/full", 1);
     Session s(true);
-    EXPECT_EQ(run_swap(s, {"in.txt", "prn"}, pass_lines({""})), 0);
+    EXPECT_EQ(run_swap(s, {"in.txt", "prn"}, pass_lines({""})), 1);
     unsetenv("VORN_LPT1");
     // The printer's first 4096 characters fail: four marks have come by then.
     EXPECT_NE(s.platform.out.find("Wait 1 2 3 4 Printer off line, bye\a\a\a\n"), std::string::npos)
@@ -276,7 +276,7 @@ TEST(VornswapPass, SmallOutputToAFullDeviceFailsToClose) {
   t.write("IN.TXT", "abc");
   fs::create_symlink("/dev/full", t.dir / "FULL.TXT");
   Session s(true);
-  EXPECT_EQ(run_swap(s, {"in.txt", "full.txt"}, {"", "", "y", "", "", "", ""}), 0);
+  EXPECT_EQ(run_swap(s, {"in.txt", "full.txt"}, {"", "", "y", "", "", "", ""}), 1);
   EXPECT_NE(s.platform.out.find("Wait \nFAILED TO CLOSE " + t.dos("full.txt") +
                                 " PROPERLY\nDISK FULL(?), FILE MAY BE TRUNCATED\n"),
             std::string::npos)
@@ -288,7 +288,7 @@ TEST(VornswapPass, OutputThatCannotBeCreated) {
   t.write("IN.TXT", "abc");
   fs::create_directory(t.dir / "SUB");
   Session s(true);
-  EXPECT_EQ(run_swap(s, {"in.txt", "sub"}, {"", "", "", "", "", ""}), 0);
+  EXPECT_EQ(run_swap(s, {"in.txt", "sub"}, {"", "", "", "", "", ""}), 1);
   EXPECT_NE(s.platform.out.find("READ BEYOND ASCII 26                      (N,y)? \nFILE ACCESS TO " +
                                 t.dos("sub") + " DENIED\nFILE IS READ-ONLY OR DISK IS FULL\n"),
             std::string::npos)
@@ -307,7 +307,7 @@ TEST(VornswapPass, VanishedInputIsExplained) {
     fs::remove(t.dir / "IN.TXT");
     translate_file(swap, t.dos("in.txt"), t.dos("out.txt"), {});
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 2);  // explained, and still the error's number for the caller
   EXPECT_NE(s.platform.out.find("A runtime error number 2 has occurred\nInterpretation: File not found\n"),
             std::string::npos)
       << s.platform.out;

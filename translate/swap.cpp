@@ -103,7 +103,7 @@ class Output {
     if (kind_ == Kind::printer) con_.write("Printer off line, bye\a\a\a");
     else con_.write(cat({"Device ", name_, " is not ready, bye"}));
     con_.writeln();
-    end_program(0);
+    end_program(Outcome::failed);
   }
 
   enum class Kind { screen, printer, file };
@@ -273,11 +273,12 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
   ByteReader in;
   auto in_path = host_path(in_name);
   in.open(in_path ? *in_path : std::string(in_name));
+  in.set_between_buffers([&con] { con.working(); });
 
   Output out(con, out_name);
   if (!out.open(in)) {
     in.close();
-    end_program(0);
+    end_program(Outcome::failed);
   }
   bool marks = !out.screen();
   if (marks) con.write("Wait ");
@@ -361,7 +362,7 @@ void main_block(Console& con, const std::vector<std::string>& args) {
   CommandLine cl = read_command_line(args, ArgForm::skip_switches_input_output);
   if (cl.kind == CommandLine::help) {
     write_help(con);
-    end_program(0);
+    end_program(Outcome::done);
   }
   start_screen(con, identity::vornswap);
   swap.names.input_default = cl.input;

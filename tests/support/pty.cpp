@@ -40,9 +40,10 @@ std::vector<std::string> child_environment(const Launch& launch) {
   env.emplace_back("TERM=xterm-256color");
   env.emplace_back("LANG=C.UTF-8");
   for (const std::string& setting : launch.env) {
-    std::string name = setting.substr(0, setting.find('=') + 1);
+    bool unset = setting.find('=') == std::string::npos;
+    std::string name = unset ? setting + "=" : setting.substr(0, setting.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-    env.push_back(setting);
+    if (!unset) env.push_back(setting);
   }
   return env;
 }
@@ -188,8 +189,16 @@ PtyProgram::PtyProgram(const Launch& launch) : rows_(launch.rows), cols_(launch.
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
+  int out[2] = {-1, -1};
+  if (launch.output_to_pipe && pipe2(out, O_CLOEXEC) != 0) out[0] = out[1] = -1;
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-  if (pid_ == 0) exec_args.exec();
+  if (pid_ == 0) {
+    if (out[1] >= 0) dup2(out[1], STDOUT_FILENO);
+    exec_args.exec();
+  }
+  if (out[1] >= 0) close(out[1]);
+  pipe_ = out[0];
+  if (pipe_ >= 0) fcntl(pipe_, F_SETFL, fcntl(pipe_, F_GETFL) | O_NONBLOCK);
   if (pid_ < 0) {
     eof_ = reaped_ = true;
     status_ = {};
@@ -210,6 +219,7 @@ PtyProgram::~PtyProgram() {
   }
   if (master_ >= 0) close(master_);
   master_ = -1;
+  if (pipe_ >= 0) close(pipe_);
   vterm_free(vt_);
 }
 
@@ -227,7 +237,37 @@ void PtyProgram::send(std::string_view bytes) {
   }
 }
 
+void PtyProgram::drain_pipe() {
+  while (pipe_ >= 0) {
+    char buf[4096];
+    ssize_t n = ::read(pipe_, buf, sizeof buf);
+    if (n > 0) {
+      piped_.append(buf, std::size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) close(pipe_), pipe_ = -1;
+    return;  // EAGAIN: nothing more for now
+  }
+}
+
+namespace {
+
+// The bytes at the end of s that start a UTF-8 character not yet complete.
+std::size_t incomplete_utf8_tail(std::string_view s) {
+  for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+    auto c = static_cast<unsigned char>(s[s.size() - k]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: its start is further back
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > k ? k : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool PtyProgram::pump(int timeout_ms) {
+  drain_pipe();
   // Everything that is there once the first bytes come, so that a predicate sees
   // as much of a frame as has been written.
   for (bool first = true; !eof_; first = false) {
@@ -243,7 +283,12 @@ bool PtyProgram::pump(int timeout_ms) {
       break;
     }
     output_.append(buf, std::size_t(n));
-    vterm_input_write(vt_, buf, std::size_t(n));
+    // A character whose bytes are split between two reads goes to the terminal
+    // whole, with the next read: libvterm shows a split one as two bad characters.
+    unfed_.append(buf, std::size_t(n));
+    std::size_t whole = unfed_.size() - incomplete_utf8_tail(unfed_);
+    vterm_input_write(vt_, unfed_.data(), whole);
+    unfed_.erase(0, whole);
   }
   return !eof_;
 }
@@ -269,6 +314,7 @@ ExitStatus PtyProgram::wait_exit(std::chrono::milliseconds within) {
   while (!eof_ && remaining_ms(deadline) > 0) pump(std::min(remaining_ms(deadline), 100));
   status_ = reap_child(pid_, deadline);
   reaped_ = true;
+  drain_pipe();  // the program has ended: all it wrote is there, then the end
   return status_;
 }
 
@@ -306,6 +352,17 @@ bool PtyProgram::blocked_writing() const {
   if (reaped_) return false;
   long nr = blocked_syscall(pid_);
   return nr == SYS_write || nr == SYS_writev;
+}
+
+int PtyProgram::unread_input() const {
+  // The terminal's input queue is counted on the program's side, opened for a moment.
+  const char* slave = ptsname(master_);
+  int fd = slave ? open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (fd < 0) return -1;
+  int n = -1;
+  if (ioctl(fd, FIONREAD, &n) != 0) n = -1;
+  close(fd);
+  return n;
 }
 
 void PtyProgram::resize(int cols, int rows) {
@@ -433,16 +490,16 @@ void PrintTo(const CellColour& c, std::ostream* os) {
   *os << "fg " << c.fg << " on bg " << c.bg;
 }
 
-PipedRun run_piped(const Launch& launch, std::string_view input, std::chrono::milliseconds within) {
-  PipedRun run;
+PipedProgram::PipedProgram(const Launch& launch, std::string_view input)
+    : input_text_(input), input_(input_text_) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    run.status.timed_out = true;
-    return run;
+    run_.status.timed_out = true;
+    return;
   }
   ExecArgs exec_args(launch);
-  pid_t pid = fork();
-  if (pid == 0) {
+  pid_ = fork();
+  if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
@@ -451,43 +508,75 @@ PipedRun run_piped(const Launch& launch, std::string_view input, std::chrono::mi
   close(in[0]);
   close(out[1]);
   close(err[1]);
-
-  // Input, output and errors all at once, so that no pipe fills up and stalls.
-  struct sigaction ignore {
-  }, old{};
+  in_ = in[1], out_ = out[0], err_ = err[0];
+  fcntl(in_, F_SETFL, O_NONBLOCK);
+  if (input_.empty()) close(in_), in_ = -1;
+  // The program may end before it reads all its input.
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &old);  // the program may end before it reads all
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  int in_fd = in[1];
-  if (input.empty()) close(in_fd), in_fd = -1;
-  auto deadline = Clock::now() + within;
-  int open_outputs = 2;
-  while (open_outputs > 0 && remaining_ms(deadline) > 0) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    if (poll(fds, in_fd >= 0 ? 3 : 2, remaining_ms(deadline)) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0)
-        (i == 0 ? run.out : run.err).append(buf, std::size_t(n));
-      else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        (i == 0 ? out[0] : err[0]) = -1;
-        --open_outputs;
-      }
-    }
-    if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = ::write(in_fd, input.data(), input.size());
-      if (n > 0) input.remove_prefix(std::size_t(n));
-      if (input.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) close(in_fd), in_fd = -1;
+  sigaction(SIGPIPE, &ignore, &old_sigpipe_);
+}
+
+PipedProgram::~PipedProgram() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    int wstatus;
+    while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
     }
   }
-  for (int fd : {in_fd, out[0], err[0]})
+  for (int fd : {in_, out_, err_})
     if (fd >= 0) close(fd);
-  sigaction(SIGPIPE, &old, nullptr);
-  run.status = reap_child(pid, deadline);
-  return run;
+  if (pid_ > 0) sigaction(SIGPIPE, &old_sigpipe_, nullptr);
+}
+
+bool PipedProgram::pump(int timeout_ms) {
+  // Input, output and errors all at once, so that no pipe fills up and stalls.
+  pollfd fds[3] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}, {in_, POLLOUT, 0}};
+  if (out_ < 0 && err_ < 0) return false;
+  if (poll(fds, 3, timeout_ms) < 0 && errno != EINTR) return false;
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[4096];
+    ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+    if (n > 0)
+      (i == 0 ? run_.out : run_.err).append(buf, std::size_t(n));
+    else if (n == 0 || errno != EINTR)
+      close(fds[i].fd), (i == 0 ? out_ : err_) = -1;
+  }
+  if (in_ >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    ssize_t n = ::write(in_, input_.data(), input_.size());
+    if (n > 0) input_.remove_prefix(std::size_t(n));
+    if (input_.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) close(in_), in_ = -1;
+  }
+  return out_ >= 0 || err_ >= 0;
+}
+
+bool PipedProgram::wait_for_output(std::string_view text, std::chrono::milliseconds within) {
+  auto deadline = Clock::now() + within;
+  while (run_.out.find(text) == std::string::npos) {
+    if (remaining_ms(deadline) == 0 || !pump(std::min(remaining_ms(deadline), 100))) {
+      return run_.out.find(text) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+void PipedProgram::signal(int sig) {
+  if (pid_ > 0 && !reaped_) kill(pid_, sig);
+}
+
+PipedRun PipedProgram::wait_exit(std::chrono::milliseconds within) {
+  if (pid_ <= 0 || reaped_) return run_;
+  auto deadline = Clock::now() + within;
+  while (remaining_ms(deadline) > 0 && pump(remaining_ms(deadline))) {
+  }
+  run_.status = reap_child(pid_, deadline);
+  reaped_ = true;
+  return run_;
+}
+
+PipedRun run_piped(const Launch& launch, std::string_view input, std::chrono::milliseconds within) {
+  return PipedProgram(launch, input).wait_exit(within);
 }
 
 }  // namespace testing_kit

@@ -6,6 +6,7 @@
 // Coordinates: rows and columns are 1-based terminal positions.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -28,10 +29,14 @@ struct Launch {
   std::string program;                 // path of the binary
   std::vector<std::string> args = {};  // arguments after the program's name
   // "NAME=value" settings on top of the test's own environment, with TERM and LANG
-  // preset to xterm-256color and C.UTF-8 (COLUMNS, LINES and LC_* are removed).
+  // preset to xterm-256color and C.UTF-8 (COLUMNS, LINES and LC_* are removed); a
+  // NAME alone unsets it.
   std::vector<std::string> env = {};
   int cols = 80, rows = 25;
   std::string cwd = {};  // working directory of the program; empty: the test's own
+  // Standard output a pipe that the test reads (PtyProgram::piped_output), while the
+  // keys still come from the terminal, which stays standard input and error.
+  bool output_to_pipe = false;
 };
 
 // How a program ended.
@@ -99,6 +104,8 @@ class PtyProgram {
   // sends).
   bool waiting_for_input() const;
   bool blocked_writing() const;
+  // The bytes typed that the program has not read yet.
+  int unread_input() const;
   // Gives the terminal a new size, as a user dragging its window: the program gets
   // SIGWINCH; what the terminal shows is cut or extended the way libvterm does it.
   void resize(int cols, int rows);
@@ -120,6 +127,8 @@ class PtyProgram {
 
   // Every byte the program wrote to the terminal.
   const std::string& output() const { return output_; }
+  // Every byte it wrote to standard output, when that is a pipe.
+  const std::string& piped_output() const { return piped_; }
 
  private:
   // Reads what the program wrote into the terminal: waits up to timeout_ms for the
@@ -127,8 +136,13 @@ class PtyProgram {
   // terminal is closed and everything is read.
   bool pump(int timeout_ms);
 
+  // Takes what the program wrote to its standard output pipe so far.
+  void drain_pipe();
+
   pid_t pid_ = -1;
   int master_ = -1;
+  int pipe_ = -1;  // the reading end of standard output, when it is a pipe
+  std::string piped_;
   bool eof_ = false;
   bool reaped_ = false;
   ExitStatus status_;
@@ -137,6 +151,7 @@ class PtyProgram {
   VTerm* vt_ = nullptr;
   VTermScreen* vscreen_ = nullptr;
   std::string output_;
+  std::string unfed_;  // output not yet given to libvterm: a split character's start
   bool cursor_visible_ = true;
   CursorStyle cursor_style_ = CursorStyle::block;
   bool alt_screen_ = false;
@@ -153,6 +168,35 @@ struct PipedRun {
 };
 PipedRun run_piped(const Launch& launch, std::string_view input,
                    std::chrono::milliseconds within = default_wait);
+
+// A program in teletype mode that a test can watch and signal while it runs: its
+// standard input a pipe holding input (closed once all is written), its output and
+// errors captured.
+class PipedProgram {
+ public:
+  PipedProgram(const Launch& launch, std::string_view input);
+  ~PipedProgram();
+  PipedProgram(const PipedProgram&) = delete;
+  PipedProgram& operator=(const PipedProgram&) = delete;
+
+  // Pumps until standard output holds text; false when time is up or output ended.
+  bool wait_for_output(std::string_view text, std::chrono::milliseconds within = default_wait);
+  void signal(int sig);
+  // Waits for the program to end, all its output read; kills it when time is up.
+  PipedRun wait_exit(std::chrono::milliseconds within = default_wait);
+
+ private:
+  // Moves input, output and errors for up to timeout_ms; false once both outputs ended.
+  bool pump(int timeout_ms);
+
+  std::string input_text_;
+  std::string_view input_;  // what is still to be written of it
+  struct sigaction old_sigpipe_ {};
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  bool reaped_ = false;
+  PipedRun run_;
+};
 
 // What every program of the suite shows, for the tests that read its screen.
 inline const std::string maker_row_1 =

@@ -25,7 +25,7 @@ void main_block(Console& con, const std::vector<std::string>& args) {
     con.writeln();
     write_help_heading(con, demo);
     con.writeln("Usage: KITDEMO [name]");
-    end_program(0);
+    end_program(Outcome::done);
   }
   start_screen(con, demo);
   for (const auto& a : args)

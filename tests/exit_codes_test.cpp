@@ -1,0 +1,93 @@
+// How VORNSPAN and VORNSWAP end, as a script sees them: the real binaries in
+// teletype mode (answers piped in), every end they can reach with its exit status,
+// so that no failure is ever taken for success.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/pty.h"
+#include "support/tempdir.h"
+
+namespace testing_kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string program_path(const std::string& name) { return std::string(VORN_BIN_DIR) + "/" + name; }
+
+// The answers of one VORNSWAP pass to the output out (input and output names from
+// the command line, the default options), and the AGAIN question's No.
+const std::string swap_pass = "\n\n\n\n\n\nn\n";
+// The same when the output exists and is overwritten.
+const std::string swap_overwrite = "\n\ny\n\n\n\n\nn\n";
+
+TEST(ExitCodes, EveryEndAndItsStatus) {
+  TempDir dir;
+  write_file(dir / "IN.TXT", "one\r\ntwo\r\n");
+  write_file(dir / "BIG.TXT", std::string(200000, 'x'));
+  fs::create_directory(dir / "SUB");
+  fs::create_symlink("/dev/full", dir / "FULL.TXT");
+  const std::string long_name(70, 'a');  // the input prompt and it pass column 79
+
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string input;
+    int status;
+    std::string shown;  // on standard output
+  };
+  const Case cases[] = {
+      {"the closing line", "VORNSPAN", {"IN.TXT"}, {}, "\nn\n", 0, "   ELAPSED: "},
+      {"help", "VORNSPAN", {"?"}, {}, "", 0, "VORNSPAN ?"},
+      {"usage", "VORNSPAN", {"a", "b"}, {}, "", 0, "Usage: VORNSPAN [FileName]"},
+      {"help", "VORNSWAP", {"?"}, {}, "", 0, "Usage: VORNSWAP"},
+      {"a confirmed abort", "VORNSPAN", {}, {}, "\x03\t", 0, "You requested program abort"},
+      {"the closing line", "VORNSWAP", {"IN.TXT", "OUT.TXT"}, {}, swap_pass, 0, " READY "},
+
+      {"an output that cannot be created", "VORNSWAP", {"IN.TXT", "SUB"}, {}, swap_pass, 1,
+       "FILE IS READ-ONLY OR DISK IS FULL"},
+      {"a full device", "VORNSWAP", {"BIG.TXT", "FULL.TXT"}, {}, swap_overwrite, 1,
+       " is not ready, bye"},
+      {"a close that fails", "VORNSWAP", {"IN.TXT", "FULL.TXT"}, {}, swap_overwrite, 1,
+       "DISK FULL(?), FILE MAY BE TRUNCATED"},
+      {"a printer off line", "VORNSWAP", {"BIG.TXT", "PRN"}, {"VORN_LPT1=/dev/full"}, swap_pass,
+       1, "Printer off line, bye"},
+      {"a prompt and its answer too long", "VORNSPAN", {long_name}, {}, "\n", 1,
+       "Out of range error during EDREABLN, Prompt + default too long"},
+      {"the keyboard input ended", "VORNSPAN", {}, {}, "", 1, "END OF KEYBOARD INPUT"},
+      {"the keyboard input ended", "VORNSWAP", {"IN.TXT"}, {}, "\n", 1, "END OF KEYBOARD INPUT"},
+
+      // Reading /proc/self/mem from its start fails with EIO: a read error, 100.
+      {"a run-time error the library reports", "VORNSPAN", {}, {}, "\\proc\\self\\mem\n", 100,
+       "Runtime error 100 at "},
+      {"a run-time error the interpreter explains", "VORNSWAP", {"\\proc\\self\\mem", "OUT2.TXT"},
+       {}, swap_pass, 100, "Interpretation: Disk read error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.program << ": " << c.what);
+    PipedRun r = run_piped({program_path(c.program), c.args, c.env, 80, 25, dir.path()}, c.input);
+    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
+}
+
+// A signal ends a script's run as the signal does, SIGINT as SIGTERM: here during a
+// pass over an endless input.
+TEST(ExitCodes, SignalsEndTheProgram) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    PipedProgram p({program_path("VORNSPAN"), {}, {}}, "\\dev\\zero\n");
+    ASSERT_TRUE(p.wait_for_output("PAGE NRO"));
+    p.signal(sig);
+    EXPECT_EQ(p.wait_exit().status, ExitStatus::killed_by(sig));
+  }
+}
+
+}  // namespace
+}  // namespace testing_kit
