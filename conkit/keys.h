@@ -53,7 +53,7 @@ class KeyDecoder {
   bool teletype_;
   bool swallow_lf_ = false;  // the "\n" of a "\r\n" already taken as Return
   std::string buf_;
-  std::size_t head_ = 0;     // the first byte of buf_ not yet taken
+  std::size_t head_ = 0;  // the first byte of buf_ not yet taken
   // How far the escape sequence at head_ has been found to go on (0: not yet
   // looked at), so that a long sequence arriving in many reads is scanned once.
   std::size_t scanned_ = 0;

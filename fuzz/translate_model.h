@@ -66,7 +66,8 @@ inline Result translate_in_chunks(std::string_view input, const vornswap::Transl
   Recorder out;
   std::size_t at = 0, k = 0;
   while (at < input.size()) {
-    std::size_t size = chunks.empty() ? input.size() : std::max<std::size_t>(chunks[k++ % chunks.size()], 1);
+    std::size_t size =
+        chunks.empty() ? input.size() : std::max<std::size_t>(chunks[k++ % chunks.size()], 1);
     size = std::min(size, input.size() - at);
     if (!translator.feed(input.substr(at, size), out)) break;
     at += size;

@@ -23,7 +23,8 @@ std::vector<Key> decode(std::string_view bytes, bool teletype) {
 // As the platform reads: each chunk fed, the keys it completes taken, and at the end
 // of input what is left settled.
 std::vector<Key> decode_in_chunks(std::string_view bytes, bool teletype,
-                                  const std::vector<std::size_t>& sizes, KeyDecoder* used = nullptr) {
+                                  const std::vector<std::size_t>& sizes,
+                                  KeyDecoder* used = nullptr) {
   KeyDecoder own(teletype);
   KeyDecoder& d = used ? *used : own;
   std::vector<Key> keys;
@@ -110,7 +111,9 @@ TEST(Keys, LineEndsEndUnfinishedSequences) {
       {"ss3 and a line end", "\x1bO\n", {other, ret}},
       {"linux console f-key and a line end", "\x1b[[\n", {other, ret}},
       {"esc alone before a line end", "\x1b\n", {{27, 0}, ret}},
-      {"a complete sequence keeps its line end", "\x1b[A\n\x1bOB\r\n", {ext(72), ret, ext(80), ret}},
+      {"a complete sequence keeps its line end",
+       "\x1b[A\n\x1bOB\r\n",
+       {ext(72), ret, ext(80), ret}},
       {"another esc ends a sequence", "\x1b[3\x1b[3~", {other, ext(83)}},
       {"an 8-bit code ends a sequence", "\x1b[\xc3\xa4", {other, {132, 0}}},
       {"the last line without its line end", "\x1b[12", {{27, 0}, {'[', 0}, {'1', 0}, {'2', 0}}},
@@ -146,7 +149,8 @@ TEST(Keys, LongRunsAreDecodedInLinearWork) {
     KeyDecoder d(true);
     std::vector<Key> keys = decode_in_chunks(r.bytes, true, {256}, &d);
     ASSERT_GE(keys.size(), r.last_keys.size());
-    EXPECT_EQ(std::vector<Key>(keys.end() - std::ptrdiff_t(r.last_keys.size()), keys.end()), r.last_keys);
+    EXPECT_EQ(std::vector<Key>(keys.end() - std::ptrdiff_t(r.last_keys.size()), keys.end()),
+              r.last_keys);
     EXPECT_LE(d.steps(), 4 * r.bytes.size()) << d.steps();
   }
   // Fed all at once, the typed characters are taken without moving the rest each time.
@@ -162,9 +166,10 @@ TEST(Keys, LongRunsAreDecodedInLinearWork) {
 // characters and CR LF that straddle reads included.
 TEST(Keys, ChunksNeverChangeTheKeys) {
   const std::vector<std::string> pieces = {
-      "a",        "\r\n",    "\n",        "\r",        "\x1b",        "\x1b[",       "\x1b[A",
-      "\x1bOB",   "\x1b[3~", "\x1b[15~",  "\x1b[1;5A", "\x1b[[C",     "\x1b[12",     "\x1bO",
-      "\xc3\xa4", "\xe2\x82\xac", "\xc3", "\x7f",      "\x1b[99999999~", "\x1b[" + std::string(700, '7'), "~"};
+      "a",       "\r\n",     "\n",        "\r",     "\x1b",     "\x1b[",         "\x1b[A",
+      "\x1bOB",  "\x1b[3~",   "\x1b[15~",  "\x1b[[C", "\x1b[12",  "\x1b[1;5A",      "\x1bO",
+      "\xc3\xa4", "\xe2\x82\xac", "\xc3",      "\x7f",    "~",       "\x1b[99999999~",
+      "\x1b[" + std::string(700, '7')};
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
     bool teletype = round % 2 == 0;
@@ -173,7 +178,8 @@ TEST(Keys, ChunksNeverChangeTheKeys) {
     std::vector<std::size_t> sizes;
     for (int k = 0; k < 50; ++k) sizes.push_back(1 + random() % (round % 3 == 0 ? 4 : 300));
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << testing::PrintToString(bytes));
-    ASSERT_EQ(decode_in_chunks(bytes, teletype, sizes), decode_in_chunks(bytes, teletype, {bytes.size()}));
+    ASSERT_EQ(decode_in_chunks(bytes, teletype, sizes),
+              decode_in_chunks(bytes, teletype, {bytes.size()}));
   }
 }
 

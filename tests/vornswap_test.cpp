@@ -127,12 +127,13 @@ TEST(TranslatorPieces, LongCodesAtEveryOffsetAroundEachEdge) {
       for (int times : out.times)
         for (std::size_t edge : out.edges)
           for (std::size_t at : offsets_around(edge)) {
-            SCOPED_TRACE(testing::Message() << out.name << ", " << code.name << " x" << times
-                                            << " at " << at);
+            SCOPED_TRACE(testing::Message()
+                         << out.name << ", " << code.name << " x" << times << " at " << at);
             std::string input = input_with_codes_at(at, std::string(std::size_t(times), code.byte));
-            ASSERT_EQ(vornswap_model::translate_in_chunks(input, code.options, out.piece, out.marks,
-                                                          {out.chunk}),
-                      vornswap_model::translate_by_bytes(input, code.options, out.piece, out.marks));
+            ASSERT_EQ(
+                vornswap_model::translate_in_chunks(input, code.options, out.piece, out.marks,
+                                                    {out.chunk}),
+                vornswap_model::translate_by_bytes(input, code.options, out.piece, out.marks));
           }
 }
 
@@ -296,7 +297,8 @@ TEST(VornswapPass, LongCodesAtPieceEdgesOnEveryOutput) {
     const char* name;
     std::vector<std::size_t> edges;
   };
-  const Output outputs[] = {{"out.txt", {128 * 1024}}, {"PRN", {4096, 2 * 4096}}, {"CON", {4096, 2 * 4096}}};
+  const Output outputs[] = {
+      {"out.txt", {128 * 1024}}, {"PRN", {4096, 2 * 4096}}, {"CON", {4096, 2 * 4096}}};
   TempCwd t;
   for (const auto& out : outputs)
     for (const auto& code : long_codes)
@@ -305,7 +307,8 @@ TEST(VornswapPass, LongCodesAtPieceEdgesOnEveryOutput) {
           SCOPED_TRACE(testing::Message() << out.name << ", " << code.name << " at " << at);
           std::string input = input_with_codes_at(at, std::string(1, code.byte));
           std::string expected;
-          for (const auto& e : vornswap_model::translate_by_bytes(input, code.options, 1 << 30, false).events)
+          for (const auto& e :
+               vornswap_model::translate_by_bytes(input, code.options, 1 << 30, false).events)
             expected += e.piece;
           t.write("IN.TXT", input);
           fs::remove(t.dir / "printed");
@@ -315,7 +318,8 @@ TEST(VornswapPass, LongCodesAtPieceEdgesOnEveryOutput) {
             Swap swap{s.con, 0, {}, {}};
             EXPECT_EQ(translate_file(swap, t.dos("in.txt"), out.name, code.options),
                       std::int64_t(expected.size()));
-          }), 0);
+          }),
+                    0);
           unsetenv("VORN_LPT1");
           if (std::string(out.name) == "CON") {
             // What the screen shows is what writing the model's text shows.

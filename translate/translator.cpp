@@ -124,7 +124,8 @@ bool Translator::feed(std::string_view bytes, TranslationSink& sink) {
     // A run of codes that become one character each and bring no mark: each adds
     // one to the progress. n_ < piece_ here, so the room cannot wrap around.
     std::size_t room = std::min(std::size_t(end - p), piece_ - n_);
-    if (marks_) room = std::min(room, progress_ >= 999 ? std::size_t(0) : std::size_t(999 - progress_));
+    if (marks_)
+      room = std::min(room, progress_ >= 999 ? std::size_t(0) : std::size_t(999 - progress_));
     std::size_t run = singles_.translate(p, room, dst + n_);
     n_ += run;
     count_ += std::int64_t(run);
