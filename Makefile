@@ -1,13 +1,18 @@
 # Wraps CMake: `make` builds release binaries into build/bin/, `make test` runs every
-# test in a release build and again under AddressSanitizer and UBSan.
+# test in a release build and again under AddressSanitizer and UBSan, `make fuzz`
+# builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS.
 BUILD ?= build
 ASAN  ?= build-asan
+FUZZ  ?= build-fuzz
+FUZZ_CXX ?= clang++
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = translate_fuzz keys_fuzz
 PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
 PACKAGES = cmake g++ make pkg-config libncurses-dev libvterm-dev googletest libgtest-dev \
            libbenchmark-dev hyperfine
 
-.PHONY: all deps test run install bench clean
+.PHONY: all deps test fuzz fuzz-deps run install bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -26,6 +31,33 @@ test: deps all
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
+# clang, then its libFuzzer runtime (a package of its own, named by clang's version).
+fuzz-deps:
+	@probe=$$(mktemp -d); \
+	echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' > $$probe/p.cpp; \
+	for step in compiler runtime; do \
+	  if ! command -v $(FUZZ_CXX) >/dev/null 2>&1; then pkgs=clang; \
+	  elif ! $(FUZZ_CXX) -fsanitize=fuzzer $$probe/p.cpp -o $$probe/p 2>/dev/null; then \
+	    pkgs=libclang-rt-$$($(FUZZ_CXX) -dumpversion | cut -d. -f1)-dev; \
+	  else break; fi; \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$pkgs; \
+	  else echo "clang with libFuzzer is missing; as root run:"; echo "  apt-get install -y $$pkgs"; \
+	    rm -rf $$probe; exit 1; fi; \
+	done; rm -rf $$probe
+
+# Each target runs from its own corpus (kept in $(FUZZ)/corpus); a failing input is
+# written to $(FUZZ)/ and stops the run.
+fuzz: fuzz-deps
+	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build $(FUZZ) -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ)/corpus/$$t; echo "== $$t, $(FUZZ_SECONDS) s (log: $(FUZZ)/$$t.log)"; \
+	  if $(FUZZ)/$$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ)/ \
+	       $(FUZZ)/corpus/$$t > $(FUZZ)/$$t.log 2>&1; then grep '^Done' $(FUZZ)/$$t.log; \
+	  else tail -40 $(FUZZ)/$$t.log; echo "$$t found a failing input"; exit 1; fi; \
+	done
+
 run: all
 	cd samples && ../$(BUILD)/bin/VORNSPAN LETTERS.TXT
 
@@ -36,4 +68,4 @@ bench: all
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

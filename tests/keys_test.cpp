@@ -63,6 +63,7 @@ TEST(Keys, TerminalSequencesAndCharacters) {
       {"code page 437 letters", "\xc3\xa4\xc3\x85\xc2\xbd", {{132, 0}, {143, 0}, {171, 0}}},
       {"characters the PC lacks", "\xe2\x82\xac\xc2\xa0", {ext(0), {255, 0}}},
       {"broken utf-8", "\xc3(", {ext(0), {'(', 0}}},
+      {"overlong utf-8 is no character", "\xc0\x8d\xe0\x81\x81", {ext(0), ext(0), ext(0), ext(0), ext(0)}},
       {"line feed is ctrl-j on a terminal", "\n", {{10, 0}}},
   };
   for (const auto& c : cases) {
