@@ -1,8 +1,13 @@
 # Wraps CMake: `make` builds release binaries into build/bin/, `make run` starts VORNSPAN
 # on the sample, `make test` runs every test in a release build and again under
-# AddressSanitizer and UBSan. Each target installs only the packages it needs.
+# AddressSanitizer and UBSan, `make fuzz` builds the libFuzzer targets with clang and
+# runs each for FUZZ_SECONDS. Each target installs only the packages it needs.
 BUILD ?= build
 ASAN  ?= build-asan
+FUZZ  ?= build-fuzz
+FUZZ_CXX ?= clang++
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = translate_fuzz keys_fuzz
 PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
 
@@ -11,7 +16,7 @@ RUN_PACKAGES   = cmake g++ make pkg-config libncurses-dev
 TEST_PACKAGES  = $(RUN_PACKAGES) libvterm-dev googletest libgtest-dev
 BENCH_PACKAGES = $(RUN_PACKAGES) libbenchmark-dev hyperfine
 
-.PHONY: all deps deps-run deps-test deps-bench test run install bench clean
+.PHONY: all deps deps-run deps-test deps-bench test fuzz fuzz-deps run install bench clean
 
 # Installs the packages named in PACKAGES that are missing: as root with apt-get,
 # otherwise it prints the apt-get line and fails.
@@ -28,8 +33,8 @@ all: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-deps: deps-test deps-bench
-	@echo "all build, test and benchmark packages are installed"
+deps: deps-test deps-bench fuzz-deps
+	@echo "all build, test, benchmark and fuzzing packages are installed"
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
 deps-test:
@@ -45,6 +50,32 @@ test: deps-test
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
+fuzz-deps:
+	@probe=$$(mktemp -d); \
+	echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' > $$probe/p.cpp; \
+	for step in compiler runtime; do \
+	  if ! command -v $(FUZZ_CXX) >/dev/null 2>&1; then pkgs=clang; \
+	  elif ! $(FUZZ_CXX) -fsanitize=fuzzer $$probe/p.cpp -o $$probe/p 2>/dev/null; then \
+	    pkgs=libclang-rt-$$($(FUZZ_CXX) -dumpversion | cut -d. -f1)-dev; \
+	  else break; fi; \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$pkgs; \
+	  else echo "clang with libFuzzer is missing; as root run:"; echo "  apt-get install -y $$pkgs"; \
+	    rm -rf $$probe; exit 1; fi; \
+	done; rm -rf $$probe
+
+# Each target runs from its own corpus (kept in $(FUZZ)/corpus); a failing input is
+# written to $(FUZZ)/ and stops the run.
+fuzz: deps-run fuzz-deps
+	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build $(FUZZ) -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ)/corpus/$$t; echo "== $$t, $(FUZZ_SECONDS) s (log: $(FUZZ)/$$t.log)"; \
+	  if $(FUZZ)/$$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ)/ \
+	       $(FUZZ)/corpus/$$t > $(FUZZ)/$$t.log 2>&1; then grep '^Done' $(FUZZ)/$$t.log; \
+	  else tail -40 $(FUZZ)/$$t.log; echo "$$t found a failing input"; exit 1; fi; \
+	done
+
 run: all
 	cd samples && ../$(BUILD)/bin/VORNSPAN LETTERS.TXT
 
@@ -57,4 +88,4 @@ bench: deps-bench
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -131,6 +131,10 @@ int decode_utf8(std::string_view s, char32_t& u) {
     if ((b(k) & 0xC0) != 0x80) return -1;
     u = (u << 6) | (b(k) & 0x3F);
   }
+  // An overlong form (C0 8D for a carriage return), a surrogate or a code past
+  // U+10FFFF is no UTF-8: it must not pass for the character it spells.
+  constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (u < least[n] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return -1;
   return n;
 }
 

@@ -2,6 +2,7 @@
 // sequences; UTF-8 characters to their code page 437 codes).
 #include "conkit/keys.h"
 
+#include <algorithm>
 #include <array>
 
 #include "conkit/cp437.h"
@@ -52,15 +53,49 @@ std::uint8_t tilde_scan(int n) {
   return scan::other;
 }
 
+// Bytes inside a CSI sequence: parameters (digits, ";" ...) and intermediates.
+bool is_parameter(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u < 0x40;
+}
+
+// The bytes that end an escape sequence. Any other byte (a line end, another Esc,
+// a control or 8-bit code) cannot belong to one: it ends the sequence unfinished
+// and is read as a key of its own, so a line never swallows its line end.
+bool is_final(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 0x40 && u <= 0x7E;
+}
+
 }  // namespace
 
-std::optional<Key> KeyDecoder::next(bool settled) {
-  if (swallow_lf_ && !buf_.empty()) {
-    swallow_lf_ = false;
-    if (buf_[0] == '\n') buf_.erase(0, 1);
+void KeyDecoder::feed(std::string_view bytes) {
+  // Taken bytes are dropped once they are at least as many as those left, so each
+  // byte is moved at most once on average, however the input is split.
+  if (head_ > 0 && head_ >= buf_.size() - head_) {
+    steps_ += buf_.size() - head_;
+    buf_.erase(0, head_);
+    head_ = 0;
   }
-  if (buf_.empty()) return std::nullopt;
-  unsigned char c = static_cast<unsigned char>(buf_[0]);
+  buf_.append(bytes);
+  steps_ += bytes.size();
+}
+
+Key KeyDecoder::take(std::size_t n, Key k) {
+  head_ += n;
+  scanned_ = 0;
+  if (empty()) buf_.clear(), head_ = 0;
+  return k;
+}
+
+std::optional<Key> KeyDecoder::next(bool settled) {
+  if (swallow_lf_ && !empty()) {
+    swallow_lf_ = false;
+    if (buf_[head_] == '\n') take(1, Key{});
+  }
+  if (empty()) return std::nullopt;
+  ++steps_;
+  unsigned char c = static_cast<unsigned char>(buf_[head_]);
   if (c == 27) return escape_sequence(settled);
   if (c == '\r') {
     swallow_lf_ = teletype_;
@@ -74,7 +109,7 @@ std::optional<Key> KeyDecoder::next(bool settled) {
 
 std::optional<Key> KeyDecoder::character(bool settled) {
   char32_t u = 0;
-  int n = cp437::decode_utf8(buf_, u);
+  int n = cp437::decode_utf8(std::string_view(buf_).substr(head_), u);
   if (n == 0 && !settled) return std::nullopt;
   if (n <= 0) return take(1, ext(scan::other));
   auto code = cp437::from_unicode(u);
@@ -83,34 +118,47 @@ std::optional<Key> KeyDecoder::character(bool settled) {
   return take(std::size_t(n), code ? Key{*code, 0} : ext(scan::other));
 }
 
+// An Esc: alone, SS3 and a letter, or CSI. A sequence not complete yet waits for
+// more bytes unless settled; settled, the Esc was a lone Esc and what follows it is
+// typed text.
 std::optional<Key> KeyDecoder::escape_sequence(bool settled) {
-  if (buf_.size() == 1) {
+  std::string_view s = std::string_view(buf_).substr(head_);
+  if (s.size() == 1) {
     if (!settled) return std::nullopt;
     return take(1, Key{27, 0});
   }
-  char intro = buf_[1];
-  if (intro == 'O') {  // SS3: arrows, Home, End and F1 to F4 in application mode
-    if (buf_.size() < 3) return settled ? take(1, Key{27, 0}) : std::optional<Key>{};
-    return take(3, ext(letter_scan(buf_[2])));
-  }
-  if (intro != '[') return take(1, Key{27, 0});  // Esc, then whatever followed it
+  char intro = s[1];
+  if (intro == '[') return csi_sequence(settled);
+  if (intro != 'O') return take(1, Key{27, 0});  // Esc, then whatever followed it
 
-  // CSI: parameters, then a final byte from '@' to '~'.
-  std::size_t i = 2;
-  if (i < buf_.size() && buf_[i] == '[') {  // Linux console F1 to F5: CSI [ A .. E
-    if (buf_.size() < 4) return settled ? take(1, Key{27, 0}) : std::optional<Key>{};
-    char f = buf_[3];
+  // SS3: arrows, Home, End and F1 to F4 in application mode.
+  if (s.size() < 3) return settled ? take(1, Key{27, 0}) : std::optional<Key>{};
+  if (!is_final(s[2])) return take(2, ext(scan::other));
+  return take(3, ext(letter_scan(s[2])));
+}
+
+// CSI: parameters, then a final byte from '@' to '~'.
+std::optional<Key> KeyDecoder::csi_sequence(bool settled) {
+  std::string_view s = std::string_view(buf_).substr(head_);
+  if (s.size() > 2 && s[2] == '[') {  // Linux console F1 to F5: CSI [ A .. E
+    if (s.size() < 4) return settled ? take(1, Key{27, 0}) : std::optional<Key>{};
+    char f = s[3];
+    if (!is_final(f)) return take(3, ext(scan::other));
     return take(4, ext(f >= 'A' && f <= 'E' ? std::uint8_t(scan::f1 + (f - 'A')) : scan::other));
   }
-  while (i < buf_.size() && static_cast<unsigned char>(buf_[i]) >= 0x20 &&
-         static_cast<unsigned char>(buf_[i]) < 0x40)
-    ++i;
-  if (i == buf_.size()) return settled ? take(1, Key{27, 0}) : std::optional<Key>{};
-  char final = buf_[i];
-  std::string params = buf_.substr(2, i - 2);
+  // The parameters looked at by an earlier call are not looked at again.
+  std::size_t i = std::max<std::size_t>(scanned_, 2);
+  for (; i < s.size() && is_parameter(s[i]); ++i) ++steps_;
+  scanned_ = i;
+  if (i == s.size()) return settled ? take(1, Key{27, 0}) : std::optional<Key>{};
+  if (!is_final(s[i])) return take(i, ext(scan::other));
+
+  char final = s[i];
+  std::string_view params = s.substr(2, i - 2);
   std::size_t len = i + 1;
+  steps_ += params.size();  // read once more below
   // Modified keys (CSI 1;5A and the like) are keys the PC did not have.
-  if (params.find(';') != std::string::npos) return take(len, ext(scan::other));
+  if (params.find(';') != std::string_view::npos) return take(len, ext(scan::other));
   if (final == '~') {
     int n = 0;
     for (char d : params) {

@@ -33,21 +33,31 @@ class KeyDecoder {
   // In teletype mode "\n" and "\r\n" are Return too.
   explicit KeyDecoder(bool teletype) : teletype_(teletype) {}
 
-  void feed(std::string_view bytes) { buf_.append(bytes); }
+  void feed(std::string_view bytes);
   // The next key, or nothing when the bytes so far may be the start of a longer
   // sequence and settled is false (more bytes may be on their way).
   std::optional<Key> next(bool settled);
-  bool empty() const { return buf_.empty(); }
-  void clear() { buf_.clear(), swallow_lf_ = false; }
+  bool empty() const { return head_ == buf_.size(); }
+  void clear() { buf_.clear(), head_ = 0, scanned_ = 0, swallow_lf_ = false; }
+
+  // Bytes looked at and moved since the decoder was made: the work done, which
+  // grows with the input alone, however it is split into reads.
+  std::uint64_t steps() const { return steps_; }
 
  private:
   std::optional<Key> escape_sequence(bool settled);
+  std::optional<Key> csi_sequence(bool settled);
   std::optional<Key> character(bool settled);
-  Key take(std::size_t n, Key k) { return buf_.erase(0, n), k; }
+  Key take(std::size_t n, Key k);
 
   bool teletype_;
   bool swallow_lf_ = false;  // the "\n" of a "\r\n" already taken as Return
   std::string buf_;
+  std::size_t head_ = 0;  // the first byte of buf_ not yet taken
+  // How far the escape sequence at head_ has been found to go on (0: not yet
+  // looked at), so that a long sequence arriving in many reads is scanned once.
+  std::size_t scanned_ = 0;
+  std::uint64_t steps_ = 0;
 };
 
 }  // namespace conkit

@@ -11,11 +11,13 @@
 
 #include "conkit/interpreter.h"
 #include "conkit/textfile.h"
+#include "fuzz/translate_model.h"
 #include "support/script.h"
 #include "support/tempdir.h"
 #include "translate/letters.h"
 #include "translate/rules.h"
 #include "translate/swap.h"
+#include "translate/translator.h"
 
 using namespace testing_kit;
 using namespace vornswap;
@@ -65,6 +67,87 @@ TEST(TranslateChar, SymbolLengthsAndMap) {
   EXPECT_EQ(scandinavian_map(0x99, to_seven_bit), '\\');
   EXPECT_EQ(scandinavian_map(0x99, to_eight_bit), 0x99);
   EXPECT_EQ(scandinavian_map('a', to_seven_bit), 'a');
+}
+
+// ---- Codes of several characters at the edges of pieces ----
+
+// Every code that becomes more (or fewer) characters than one, with the options
+// that make it so.
+struct LongCode {
+  const char* name;
+  char byte;
+  TranslationOptions options;
+};
+const LongCode long_codes[] = {
+    {"<#0>", '\0', {}},
+    {"<#11>", '\x0b', {}},
+    {"<#200>", '\xc8', {}},
+    {"<#26> read beyond", '\x1a', {0, false, false, 1, true}},
+    {"formfeed as four lines", '\x0c', {0, true, false, 1, false}},
+    {"tab as 20 blanks", '\t', {1, false, true, 20, false}},
+    {"tab as 2 blanks", '\t', {2, false, true, 2, false}},
+    {"tab as nothing", '\t', {0, false, true, 0, false}},
+};
+
+// Single codes up to `at`, then `codes`, then single codes well past the edge.
+std::string input_with_codes_at(std::size_t at, std::string_view codes) {
+  return std::string(at, 'a') + std::string(codes) + std::string(300, '\x86');
+}
+
+// Where a code is put: each offset from 22 before an edge (so that the longest code
+// ends before it, on it, or across it) to 2 after it.
+std::vector<std::size_t> offsets_around(std::size_t edge) {
+  std::vector<std::size_t> at;
+  for (std::size_t k = edge - 22; k <= edge + 2; ++k) at.push_back(k);
+  return at;
+}
+
+// The translator gives the same pieces (each exactly the buffer's size) and marks as
+// the byte-at-a-time model, with the code alone or twice in a row at every offset
+// around each output piece's and input chunk's edge. The input comes in chunks of
+// the reader's buffer, and for the smaller pieces also in chunks that end between
+// the pieces' edges (the translator takes chunks of any size alike).
+TEST(TranslatorPieces, LongCodesAtEveryOffsetAroundEachEdge) {
+  struct Output {
+    const char* name;
+    std::size_t piece;
+    bool marks;
+    std::size_t chunk;
+    std::vector<std::size_t> edges;
+    std::vector<int> times;
+  };
+  const std::size_t buffer = conkit::file_buffer_size;
+  const Output outputs[] = {
+      {"printer", 4096, true, 5000, {4096, 5000, 2 * 4096, 10000}, {1, 2}},
+      {"screen", 4096, false, 5000, {4096, 5000, 2 * 4096, 10000}, {1, 2}},
+      {"file", 128 * 1024, true, buffer, {buffer}, {1}},
+  };
+  for (const auto& out : outputs)
+    for (const auto& code : long_codes)
+      for (int times : out.times)
+        for (std::size_t edge : out.edges)
+          for (std::size_t at : offsets_around(edge)) {
+            SCOPED_TRACE(testing::Message()
+                         << out.name << ", " << code.name << " x" << times << " at " << at);
+            std::string input = input_with_codes_at(at, std::string(std::size_t(times), code.byte));
+            ASSERT_EQ(
+                vornswap_model::translate_in_chunks(input, code.options, out.piece, out.marks,
+                                                    {out.chunk}),
+                vornswap_model::translate_by_bytes(input, code.options, out.piece, out.marks));
+          }
+}
+
+// Pieces smaller than a code: one code fills several.
+TEST(TranslatorPieces, PiecesShorterThanACode) {
+  TranslationOptions o{0, true, true, 20, true};
+  const std::string input("ab\t\x0c\0\x1a\xff\tc\t", 10);
+  for (std::size_t piece : {1, 2, 3, 7, 19, 20, 21}) {
+    SCOPED_TRACE(piece);
+    EXPECT_EQ(vornswap_model::translate_in_chunks(input, o, piece, true, {1}),
+              vornswap_model::translate_by_bytes(input, o, piece, true));
+    EXPECT_EQ(vornswap_model::translate_in_chunks(input, o, piece, true, {}),
+              vornswap_model::translate_by_bytes(input, o, piece, true));
+  }
 }
 
 // ---- Whole passes ----
@@ -204,6 +287,49 @@ TEST(VornswapPass, RandomInputAgreesWithByteAtATime) {
     for (int m = 1; m <= marks; ++m) wait += std::to_string(m) + " ";
     EXPECT_NE(s.platform.out.find(wait + "\n"), std::string::npos);
   }
+}
+
+// Whole passes with each long code at every offset around the edges of the output's
+// pieces (4096 characters to the printer and the screen, 128 KiB to a file, which is
+// also the input's buffer): the output is the model's.
+TEST(VornswapPass, LongCodesAtPieceEdgesOnEveryOutput) {
+  struct Output {
+    const char* name;
+    std::vector<std::size_t> edges;
+  };
+  const Output outputs[] = {
+      {"out.txt", {128 * 1024}}, {"PRN", {4096, 2 * 4096}}, {"CON", {4096, 2 * 4096}}};
+  TempCwd t;
+  for (const auto& out : outputs)
+    for (const auto& code : long_codes)
+      for (std::size_t edge : out.edges)
+        for (std::size_t at : offsets_around(edge)) {
+          SCOPED_TRACE(testing::Message() << out.name << ", " << code.name << " at " << at);
+          std::string input = input_with_codes_at(at, std::string(1, code.byte));
+          std::string expected;
+          for (const auto& e :
+               vornswap_model::translate_by_bytes(input, code.options, 1 << 30, false).events)
+            expected += e.piece;
+          t.write("IN.TXT", input);
+          fs::remove(t.dir / "printed");
+          setenv("VORN_LPT1", (t.dir / "printed").c_str(), 1);
+          Session s(true);
+          ASSERT_EQ(s.run([&] {
+            Swap swap{s.con, 0, {}, {}};
+            EXPECT_EQ(translate_file(swap, t.dos("in.txt"), out.name, code.options),
+                      std::int64_t(expected.size()));
+          }),
+                    0);
+          unsetenv("VORN_LPT1");
+          if (std::string(out.name) == "CON") {
+            // What the screen shows is what writing the model's text shows.
+            Session model(true);
+            model.run([&] { model.con.write(expected), model.con.writeln(); });
+            ASSERT_EQ(s.platform.out, model.platform.out);
+          } else {
+            ASSERT_EQ(t.read(std::string(out.name) == "PRN" ? "printed" : out.name), expected);
+          }
+        }
 }
 
 TEST(VornswapPass, DirectionOutsideTheMenuBeepsAndAsksAgain) {

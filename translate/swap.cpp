@@ -1,22 +1,12 @@
 // VORNSWAP's dialogue and pass: command line, help, options, the translation with
 // its progress marks, and the write failures that end the program.
 //
-// The input is read a buffer at a time and runs of codes that stand for themselves
-// are copied whole, but every byte counts as one read: the progress marks come
-// where a byte-at-a-time reading puts them.
+// The input is read a buffer at a time and translated by translate/translator.h,
+// which puts the progress marks and the output's pieces where a byte-at-a-time
+// reading puts them.
 #include "translate/swap.h"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstring>
-#include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "conkit/filenames.h"
 #include "conkit/interpreter.h"
@@ -25,6 +15,7 @@
 #include "conkit/shell.h"
 #include "conkit/textfile.h"
 #include "translate/letters.h"
+#include "translate/translator.h"
 
 namespace vornswap {
 
@@ -113,120 +104,6 @@ class Output {
   TextWriter file_;
 };
 
-// The codes that become exactly one character: most of any text. They are turned
-// sixteen at a time where the processor allows (the letters by compare and blend),
-// else through a byte map.
-class SingleMap {
- public:
-  SingleMap(const TranslationTable& table, const TranslationOptions& options) {
-    for (std::size_t c = 0; c < 256; ++c) map_[c] = table[c].length == 1 ? table[c].bytes[0] : -1;
-    pairs_ = 0;
-    std::string_view from = options.direction == to_seven_bit   ? eight_bit_letters
-                            : options.direction == to_eight_bit ? seven_bit_letters
-                                                                : std::string_view();
-    for (std::size_t k = 0; k < from.size(); ++k, ++pairs_) {
-      from_[k] = from[k];
-      to_[k] = char(scandinavian_map(std::uint8_t(from[k]), options.direction));
-    }
-    // Besides 32 to 127, the codes that stand for themselves or become one letter.
-    extra_count_ = 0;
-    for (int c : {9, 10, 12, 13})
-      if (map_[std::size_t(c)] == c) extra_[extra_count_++] = char(c);
-    letters_turn_ = options.direction == to_seven_bit;
-    for (char c : eight_bit_letters) extra_[extra_count_++] = c;
-#ifdef __SSE2__
-    for (int k = 0; k < extra_count_; ++k) extra_v_[k] = _mm_set1_epi8(extra_[k]);
-    for (int k = 0; k < pairs_; ++k) {
-      from_v_[k] = _mm_set1_epi8(from_[k]);
-      delta_v_[k] = _mm_set1_epi8(char(from_[k] ^ to_[k]));
-    }
-#endif
-  }
-
-  // Turns the run of single codes at the start of in[0..room) into out; its length.
-  std::size_t translate(const char* in, std::size_t room, char* out) const {
-    std::size_t run = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (avx2_) run = translate32(in, room, out);
-#endif
-#ifdef __SSE2__
-    for (; run + 16 <= room; run += 16)
-      if (!translate16(in + run, out + run)) break;
-#endif
-    for (; run < room; ++run) {
-      int v = map_[static_cast<unsigned char>(in[run])];
-      if (v < 0) break;
-      out[run] = char(v);
-    }
-    return run;
-  }
-
- private:
-#ifdef __SSE2__
-  // False, writing nothing that counts, when one of the sixteen is not single.
-  bool translate16(const char* in, char* out) const {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    __m128i ok = _mm_cmpgt_epi8(x, _mm_set1_epi8(31));  // 32 to 127 (signed bytes)
-    for (int k = 0; k < extra_count_; ++k) ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, extra_v_[k]));
-    if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
-    // A letter becomes its pair: x xor (from xor to) where x is from.
-    __m128i delta = _mm_setzero_si128();
-    for (int k = 0; k < pairs_; ++k)
-      delta = _mm_or_si128(delta, _mm_and_si128(_mm_cmpeq_epi8(x, from_v_[k]), delta_v_[k]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(x, delta));
-    return true;
-  }
-
-  __m128i extra_v_[10]{}, from_v_[6]{}, delta_v_[6]{};
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-  // The same thirty-two at a time, on processors that have AVX2. When the letters
-  // themselves are turned (the common case), the compares that find them also tell
-  // that they are single.
-  std::size_t translate32(const char* in, std::size_t room, char* out) const {
-    return letters_turn_ ? translate32_as<true>(in, room, out) : translate32_as<false>(in, room, out);
-  }
-
-  template <bool letters_turn>
-  __attribute__((target("avx2"))) std::size_t translate32_as(const char* in, std::size_t room,
-                                                             char* out) const {
-    // Fixed counts, so the loops unroll: unused extras repeat the line feed (always
-    // single), unused pairs have nothing to change.
-    constexpr int extras = letters_turn ? 4 : 10;
-    __m256i extra[extras], from[6], delta[6];
-    for (int k = 0; k < extras; ++k) extra[k] = _mm256_set1_epi8(k < extra_count_ ? extra_[k] : '\n');
-    for (int k = 0; k < 6; ++k) {
-      from[k] = _mm256_set1_epi8(k < pairs_ ? from_[k] : 0);
-      delta[k] = _mm256_set1_epi8(k < pairs_ ? char(from_[k] ^ to_[k]) : 0);
-    }
-    std::size_t run = 0;
-    for (; run + 32 <= room; run += 32) {
-      __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + run));
-      __m256i ok = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(31));
-      for (int k = 0; k < extras; ++k) ok = _mm256_or_si256(ok, _mm256_cmpeq_epi8(x, extra[k]));
-      __m256i d = _mm256_setzero_si256();
-      for (int k = 0; k < 6; ++k) {
-        __m256i hit = _mm256_cmpeq_epi8(x, from[k]);
-        if constexpr (letters_turn) ok = _mm256_or_si256(ok, hit);
-        d = _mm256_or_si256(d, _mm256_and_si256(hit, delta[k]));
-      }
-      if (unsigned(_mm256_movemask_epi8(ok)) != 0xFFFFFFFFu) break;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + run), _mm256_xor_si256(x, d));
-    }
-    return run;
-  }
-  bool avx2_ = __builtin_cpu_supports("avx2");
-#endif
-
-  std::array<int, 256> map_{};  // the one character, or -1
-  char from_[6]{}, to_[6]{};
-  int pairs_ = 0;
-  char extra_[10]{};  // the single controls first, then the six letters
-  int extra_count_ = 0;
-  bool letters_turn_ = false;
-};
-
 // A progress mark: its number and a blank. One comes every thousand characters,
 // so it is written without building a text.
 void write_mark(Console& con, int mark) {
@@ -283,54 +160,20 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
   bool marks = !out.screen();
   if (marks) con.write("Wait ");
 
-  const TranslationTable table = translation_table(options);
-  const SingleMap singles(table, options);
-
-  std::int64_t count = 0;
-  int progress = 0, mark = 0;  // characters since the last mark, marks written
   // A printer gets its text in the pieces of DOS's own 4096-byte buffer, so it starts
   // at once and a failure shows soon; a file in larger pieces.
-  const std::size_t piece = out.file() ? out_piece : 4096;
-  std::vector<char> stage(piece + sizeof(TranslatedChar::bytes));
-  char* dst = stage.data();
-  std::size_t n = 0;  // characters waiting in stage
-  bool ended = false;
-  for (auto bytes = in.read_some(); !bytes.empty() && !ended; bytes = in.read_some()) {
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    while (p < end) {
-      // A run of codes that become one character each and bring no mark: each adds
-      // one to the progress.
-      std::size_t room = std::min(std::size_t(end - p), piece - n);
-      if (marks) room = std::min(room, progress >= 999 ? std::size_t(0) : std::size_t(999 - progress));
-      std::size_t run = singles.translate(p, room, dst + n);
-      n += run;
-      count += std::int64_t(run);
-      progress += int(run);
-      p += run;
-      if (n >= piece) {
-        out.write(std::string_view(dst, n));
-        n = 0;
-        continue;
-      }
-      if (p == end) break;
-      // One code the whole way: the progress mark first, then its text.
-      if (++progress > 999 && marks) {
-        write_mark(con, ++mark);
-        progress = 0;
-      }
-      const TranslatedChar& t = table[static_cast<unsigned char>(*p++)];
-      if (t.ends) {
-        ended = true;
-        break;
-      }
-      std::memcpy(dst + n, t.bytes.data(), t.length);
-      n += t.length;
-      count += t.length;
-      progress += t.length - 1;
-    }
+  Translator translator(options, out.file() ? out_piece : 4096, marks);
+  struct ToOutput : TranslationSink {
+    Console& con;
+    Output& out;
+    ToOutput(Console& c, Output& o) : con(c), out(o) {}
+    void write(std::string_view piece) override { out.write(piece); }
+    void mark(int mark) override { write_mark(con, mark); }
+  } sink(con, out);
+  for (auto bytes = in.read_some(); !bytes.empty() && translator.feed(bytes, sink);
+       bytes = in.read_some()) {
   }
-  out.write(std::string_view(dst, n));
+  translator.finish(sink);
 
   if (out.screen()) con.writeln();
   in.close();
@@ -339,7 +182,7 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
     con.writeln();
     if (code != 0) report_close_failure(con, out_name);
   }
-  return count;
+  return translator.count();
 }
 
 bool run_pass(Swap& swap) {
