@@ -469,11 +469,13 @@ TEST(VornswapPass, InputIsNeverChanged) {
 
 TEST(VornswapOutput, FullDeviceFailsAsDosBufferDid) {
   // Up to 4095 characters the whole output is the last, partial buffer: the close
-  // fails. From 4096 on a full buffer goes out with a write, and that write fails.
+  // fails. From 4096 on a full buffer goes out with a write, and that write fails
+  // right after the progress mark that DOS showed before it (the fourth thousand).
   struct Case {
     std::size_t size;
     bool write_fails;
-  } cases[] = {{100, false}, {4095, false}, {4096, true}, {4097, true}, {8192, true}, {12000, true}};
+  } cases[] = {{100, false}, {4095, false}, {4096, true}, {4097, true}, {8192, true}, {12000, true},
+               {300000, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " characters");
     TempCwd t;
@@ -487,6 +489,9 @@ TEST(VornswapOutput, FullDeviceFailsAsDosBufferDid) {
                                " PROPERLY\nDISK FULL(?), FILE MAY BE TRUNCATED\n") != std::string::npos;
     EXPECT_EQ(not_ready, c.write_fails) << out;
     EXPECT_EQ(not_closed, !c.write_fails) << out;
+    if (c.write_fails) {
+      EXPECT_NE(out.find("Wait 1 2 3 4 Device "), std::string::npos) << out;
+    }
     EXPECT_EQ(out.find("AGAIN"), std::string::npos);
   }
 }

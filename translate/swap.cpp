@@ -23,8 +23,10 @@ using namespace conkit;
 
 namespace {
 
-// Translated text goes out in pieces of up to this many characters.
-constexpr std::size_t out_piece = 128 * 1024;
+// Translated text goes out in the pieces of DOS's own 4096-byte buffer, so that the
+// first failed write of a file or a printer shows right after the progress mark where
+// it showed on DOS; the file writer gathers them into larger writes.
+constexpr std::size_t out_piece = 4096;
 
 void write_help(Console& con) {
   con.writeln();
@@ -160,9 +162,7 @@ std::int64_t translate_file(Swap& swap, std::string_view in_name, std::string_vi
   bool marks = !out.screen();
   if (marks) con.write("Wait ");
 
-  // A printer gets its text in the pieces of DOS's own 4096-byte buffer, so it starts
-  // at once and a failure shows soon; a file in larger pieces.
-  Translator translator(options, out.file() ? out_piece : 4096, marks);
+  Translator translator(options, out_piece, marks);
   struct ToOutput : TranslationSink {
     Console& con;
     Output& out;
