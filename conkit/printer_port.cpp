@@ -11,9 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+
+#include "conkit/ending.h"
 
 namespace conkit {
 
@@ -66,7 +70,41 @@ std::string printer_target(std::string_view devices) {
   return ::stat(usb.c_str(), &st) == 0 ? usb : std::string(devices) + "/lp0";
 }
 
+void write_untested(Printer& printer, std::string_view bytes, const std::source_location& where) {
+  if (int code = printer.write(bytes); code != 0) raise_runtime_error(code, where);
+}
+
 PrinterPort::~PrinterPort() { close(); }
+
+bool PrinterPort::start_command() {
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return false;
+  child_ = ::fork();
+  if (child_ == 0) {
+    // The command starts with the signals as a shell would give them, not with
+    // the ones this program ignores.
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP}) signal(sig, SIG_DFL);
+    ::dup2(p[0], STDIN_FILENO);
+    // The command must not draw on our screen, its complaints neither: a command
+    // that fails is reported as a printer that is off line.
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
+    ::execl("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(p[0]);
+  if (child_ < 0) {
+    ::close(p[1]);
+    return false;
+  }
+  // Writes try first and wait only when the pipe is full: one system call a byte.
+  ::fcntl(p[1], F_SETFL, ::fcntl(p[1], F_GETFL) | O_NONBLOCK);
+  fd_ = p[1];
+  return true;
+}
 
 void PrinterPort::open() { open(printer_target()); }
 
@@ -75,27 +113,9 @@ void PrinterPort::open(const std::string& target, std::string_view devices) {
   opened_ = true;
   signal(SIGPIPE, SIG_IGN);  // a command that stops reading is a failed write
   if (!target.empty() && target[0] == '|') {
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) return;
-    child_ = ::fork();
-    if (child_ == 0) {
-      // The command starts with the signals as a shell would give them, not with
-      // the ones this program ignores.
-      for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP}) signal(sig, SIG_DFL);
-      ::dup2(p[0], STDIN_FILENO);
-      // The command must not draw on our screen, its complaints neither: a command
-      // that fails is reported as a printer that is off line.
-      int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-      }
-      ::execl("/bin/sh", "sh", "-c", target.c_str() + 1, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(p[0]);
-    if (child_ < 0) return (void)::close(p[1]);
-    fd_ = p[1];
+    // The command waits for the first byte: a run that only shows files on the
+    // screen starts no print job.
+    command_ = target.substr(1);
     kind_ = Kind::pipe;
     return;
   }
@@ -132,29 +152,44 @@ int PrinterPort::close() {
     if (r != child_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) code = 162;
   }
   child_ = -1;
+  command_.clear();
   kind_ = Kind::none;
   opened_ = false;
   return code;
 }
 
 int PrinterPort::write(std::string_view bytes) {
-  if (fd_ < 0) return 162;
-  int timeout_ms = timeouts[0] * 1000;
+  if (kind_ == Kind::pipe && fd_ < 0 && child_ < 0 && !start_command()) child_ = 0;
+  if (fd_ < 0) return printer_code::failure;
+  // A printer is written without waiting, and waited for (poll) only when it takes
+  // nothing, so that a byte costs one system call. The wait is the time-out in all.
+  using clock = std::chrono::steady_clock;
+  const auto limit = std::chrono::milliseconds(timeouts[0] * 1000);
+  std::optional<clock::time_point> waiting_since;
   while (!bytes.empty()) {
-    pollfd p{fd_, POLLOUT, 0};
-    int r = ::poll(&p, 1, timeout_ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r == 0) return 160;  // the printer took nothing within the time-out
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return (status() & paper_out) ? 159 : 162;
-    bytes.remove_prefix(std::size_t(n));
+    if (n > 0) {
+      bytes.remove_prefix(std::size_t(n));
+      waiting_since.reset();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      auto now = clock::now();
+      if (!waiting_since) waiting_since = now;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - (now - *waiting_since));
+      if (left.count() <= 0) return printer_code::time_out;  // it took nothing in time
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, int(left.count())) == 0) return printer_code::time_out;
+      continue;
+    }
+    return (status() & paper_out) ? printer_code::out_of_paper : printer_code::failure;
   }
   return 0;
 }
 
-std::uint8_t PrinterPort::status() const {
-  if (fd_ < 0) return io_error;
+std::uint8_t PrinterPort::status() {
+  if (kind_ == Kind::none) return io_error;
   if (kind_ != Kind::device) return 0x90;
   int raw = 0;
   if (::ioctl(fd_, LPGETSTATUS, &raw) != 0) return 0x90;  // a serial line or the like

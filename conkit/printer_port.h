@@ -1,11 +1,15 @@
 // The printer port LPT1 (PRN) on Linux: the printer named by the setting VORN_LPT1
 // (a device, a file to append to, or "|command"), tested writes with the DOS codes
-// of a failed print, and the BIOS-style status byte.
+// of a failed print, the BIOS-style status byte and the BIOS time-out bytes.
+//
+// Programs print through the Printer interface, so that tests can put a scripted
+// printer in its place; PrinterPort is the real LPT1.
 #pragma once
 
 #include <sys/types.h>
 
 #include <array>
+#include <source_location>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,10 +19,38 @@ namespace conkit {
 // Where the devices are. Tests give a directory of their own.
 inline constexpr std::string_view device_directory = "/dev";
 
-class PrinterPort {
+// DOS codes of a failed printer write.
+namespace printer_code {
+inline constexpr int out_of_paper = 159, time_out = 160, failure = 162;
+}
+
+// What a program needs of its printer.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+
+  // Writes bytes and pushes them to the printer, waiting at most the write time-out
+  // (the LPT1 time-out byte, in seconds): 0, or 159 (out of paper), 160 (time-out)
+  // or 162 (any other failure).
+  virtual int write(std::string_view bytes) = 0;
+
+  // The status byte as the BIOS gives it (bits: 0x80 not busy, 0x40 acknowledge,
+  // 0x20 out of paper, 0x10 selected, 0x08 I/O error, 0x01 time-out).
+  virtual std::uint8_t status() = 0;
+
+  // The four BIOS time-out bytes of LPT1 to LPT4, 20 each at start.
+  std::array<std::uint8_t, 4> timeouts{20, 20, 20, 20};
+};
+
+// Writes bytes to the printer and stops the program with a run-time error (the
+// write's code) when they cannot be written: a write that nothing tests.
+void write_untested(Printer& printer, std::string_view bytes,
+                    const std::source_location& where = std::source_location::current());
+
+class PrinterPort : public Printer {
  public:
   PrinterPort() = default;
-  ~PrinterPort();
+  ~PrinterPort() override;
   PrinterPort(const PrinterPort&) = delete;
   PrinterPort& operator=(const PrinterPort&) = delete;
 
@@ -32,24 +64,25 @@ class PrinterPort {
   void open(const std::string& target, std::string_view devices = device_directory);
   // Closes the printer; a command's pipe is closed and the command waited for. 0, or
   // 162 when the command failed (an exit code other than 0, or ended by a signal):
-  // what it was given may never have been printed.
+  // what it was given may never have been printed. A command that was never sent a
+  // byte was never started.
   int close();
   bool is_open() const { return opened_; }
 
-  // Writes bytes, waiting at most the LPT1 time-out: 0, or 159 (out of paper),
-  // 160 (time-out) or 162 (any other failure).
-  int write(std::string_view bytes);
+  // A command is started with the first byte written to it, so that a run that
+  // prints nothing starts no print job.
+  int write(std::string_view bytes) override;
 
-  // The status byte as the BIOS gives it: 0x90 for a file or a pipe, 0x08 when the
-  // printer could not be opened.
-  std::uint8_t status() const;
-
-  // The four BIOS time-out bytes (seconds), 20 each at start.
-  std::array<std::uint8_t, 4> timeouts{20, 20, 20, 20};
+  // 0x90 for a file or a pipe, 0x08 when the printer could not be opened; a USB
+  // printer, which has no busy line, is never busy.
+  std::uint8_t status() override;
 
  private:
+  bool start_command();
+
   enum class Kind { none, device, file, pipe };
   Kind kind_ = Kind::none;
+  std::string command_;  // a pipe's command, until it is started
   bool opened_ = false;
   bool usb_ = false;
   int fd_ = -1;

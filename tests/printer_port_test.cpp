@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "conkit/ending.h"
 #include "support/tempdir.h"
 
 namespace conkit {
@@ -175,6 +176,51 @@ TEST(PrinterPort, CommandThatStopsReadingFailsTheWrite) {
   for (int i = 0; i < 64 && code == 0; ++i) code = p.write(std::string(64 * 1024, 'x'));
   EXPECT_EQ(code, 162);
   EXPECT_EQ(p.close(), 0);
+}
+
+TEST(PrinterPort, CommandStartsWithTheFirstByte) {
+  TempDir tmp;
+  const std::string command = "|echo started > " + (tmp / "started") + "; cat > " + (tmp / "printed");
+  {
+    PrinterPort p;
+    p.open(command);
+    EXPECT_EQ(p.status(), ready);  // a command waiting to start is a ready printer
+    EXPECT_EQ(p.close(), 0);
+  }
+  EXPECT_FALSE(fs::exists(tmp / "started"));
+  PrinterPort p;
+  p.open(command);
+  EXPECT_EQ(p.write("a"), 0);
+  EXPECT_EQ(p.write("b"), 0);  // the same command, not a second one
+  EXPECT_EQ(p.close(), 0);
+  EXPECT_EQ(read_file(tmp / "started"), "started\n");
+  EXPECT_EQ(read_file(tmp / "printed"), "ab");
+}
+
+TEST(PrinterPort, PrinterThatTakesNothingTimesOut) {
+  // The command reads nothing: once the pipe is full, the write waits the LPT1
+  // time-out (none here) and fails with the time-out's code.
+  PrinterPort p;
+  p.open("|sleep 0.2");
+  p.timeouts[0] = 0;
+  int code = 0;
+  for (int i = 0; i < 64 && code == 0; ++i) code = p.write(std::string(64 * 1024, 'x'));
+  EXPECT_EQ(code, printer_code::time_out);
+  EXPECT_EQ(p.close(), 0);
+}
+
+TEST(PrinterPort, UntestedWriteThatFailsIsARunTimeError) {
+  PrinterPort p;
+  p.open("/dev/full");
+  try {
+    write_untested(p, "x");
+    ADD_FAILURE() << "the write did not stop the program";
+  } catch (const ProgramEnd& e) {
+    ASSERT_TRUE(e.error.has_value());
+    EXPECT_EQ(e.exit_code, printer_code::failure);
+  }
+  p.open("/dev/null");
+  write_untested(p, "x");  // a write that succeeds goes on
 }
 
 }  // namespace
