@@ -57,4 +57,29 @@ void save_timeouts(Type& type);
 void shorten_timeouts(Type& type);
 void restore_timeouts(Type& type);
 
+// ---- Printer command sets ----
+// Models are named by their printer letters: B(rother), D(iconix 150), G(abriele
+// 8008), H(P PaintJet), L(A50).
+
+// Initialises the printer: true when it failed (not ready, or the first bytes could
+// not be sent), after the report. The HP PaintJet's also ends double spacing.
+bool alustus(Type& type, char model);
+
+// Sets a font (B: 1 to 3, D: 1 to 6, H: 1 to 3); a failed setting stops the program.
+void aseta_font(Type& type, char model, int font);
+// Sets a density (G, L: 10, 12 or 15 characters per inch).
+void aseta_tiheys(Type& type, char model, int density);
+
+// The menus: fonts (B, D, H), line spacing (D, H), density (G, L).
+void valikko_font(Type& type, char model);
+void valikko_rivivali(Type& type, char model);
+void valikko_tiheys(Type& type, char model);
+
+// Prints a sample of every font or density of the model.
+void sample(Type& type, char model);
+
+// The initialisation and the menus of a model, in their order: true when the
+// initialisation failed.
+bool set_up_printer(Type& type, char model);
+
 }  // namespace vorntype
