@@ -82,4 +82,41 @@ void sample(Type& type, char model);
 // initialisation failed.
 bool set_up_printer(Type& type, char model);
 
+// ---- The print loop ----
+
+// The options of one pass.
+struct PassOptions {
+  conkit::Text file_name;  // as the input prompt accepted it
+  bool to_printer = false;
+  conkit::Text printer_letter;  // "" when no printer has been chosen yet
+  int text_width = 80;          // at least 1
+  int left_margin = 0;
+  int delay = 0;  // ms before each character sent
+  bool busy_control = false;  // the LA50's software busy control
+};
+
+// Shows the file and, when the pass prints, prints it: lines wrapped at the text
+// width behind the margin, pauses for paper every page and at page markers, Ctrl-Y
+// to stop; then the printer initialised again and how the file ended.
+void print_file(Type& type, const PassOptions& options);
+
+// The rows question: rows per page, or -1 to stop printing.
+int ask_rows_per_page(Type& type, bool to_printer);
+
+// True (after its message) when the key waiting is Ctrl-Y; another key is dropped.
+bool check_ctrl_y(conkit::Console& con);
+
+// How a model's printer gets its text: parallel printers all 8-bit characters;
+// serial ones 7-bit, the Scandinavian letters by the national 7-bit codes, and the
+// Gabriele a blank after every "^" (its daisy wheel would put the next character
+// on top of it).
+enum class PrintRule { parallel, serial, serial_caret_blank };
+PrintRule print_rule(std::string_view printer_letter);
+conkit::Text printer_text(std::string_view segment, PrintRule rule);
+std::uint8_t serial_letter_map(std::uint8_t c);
+
+// Shows a segment and sends it with the rule: true when the user stopped the file
+// at a failed write.
+bool kirjoita(Type& type, bool to_printer, std::string_view segment, int delay, PrintRule rule);
+
 }  // namespace vorntype
