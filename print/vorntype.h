@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "conkit/console.h"
 #include "conkit/printer_port.h"
@@ -118,5 +120,19 @@ std::uint8_t serial_letter_map(std::uint8_t c);
 // Shows a segment and sends it with the rule: true when the user stopped the file
 // at a failed write.
 bool kirjoita(Type& type, bool to_printer, std::string_view segment, int delay, PrintRule rule);
+
+// ---- The dialogue ----
+
+// The program on this process's LPT1.
+void main_block(conkit::Console& con, const std::vector<std::string>& args);
+// The program on the printer lpt: start-up, passes, end.
+void run_vorntype(conkit::Console& con, conkit::Printer& lpt, const std::vector<std::string>& args);
+
+// The printer choice with the model's instructions, initialisation and menus: true
+// when the initialisation failed.
+bool choose_printer(Type& type);
+
+// One pass: true when it got past its file prompt.
+bool run_pass(Type& type);
 
 }  // namespace vorntype

@@ -19,6 +19,7 @@ class FakePrinter : public conkit::Printer {
   // write) is in `failing`, which gives its code instead.
   int write(std::string_view bytes) override {
     std::size_t n = writes++;
+    write_timeout = timeouts[0];
     if (auto f = failing.find(n); f != failing.end()) return f->second;
     sent.append(bytes);
     return 0;
@@ -34,6 +35,7 @@ class FakePrinter : public conkit::Printer {
 
   std::string sent;
   std::size_t writes = 0;
+  std::uint8_t write_timeout = 0;  // the LPT1 time-out at the last write
   std::map<std::size_t, int> failing;
   std::deque<std::uint8_t> statuses;
   std::uint8_t steady = 0x90;
