@@ -89,5 +89,60 @@ TEST(ExitCodes, SignalsEndTheProgram) {
   }
 }
 
+// VORNTYPE's ends, with the printer a capture file, a device or a command.
+TEST(ExitCodes, VorntypeEndsAndTheirStatus) {
+  TempDir dir;
+  write_file(dir / "IN.TXT", "one\r\ntwo\r\n");
+  const std::string capture = "VORN_LPT1=" + (dir / "lpt.out");
+  // A pass that only shows IN.TXT with every default, and No to AGAIN.
+  const std::string show = "\nn\n\n\n\n\n\n";
+  // A pass that prints on the Diconix with every default.
+  const std::string print = "\n\n\n\n\n\n\n\n\n\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args, env;
+    std::string input;
+    int status;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"the closing line after showing", {"IN.TXT"}, {capture}, show, 0, "   ELAPSED: "},
+      {"the closing line after printing", {"IN.TXT"}, {capture}, print, 0, "END OF FILE "},
+      {"help", {"?"}, {}, "", 0, "look at mode and configur commands.)"},
+      {"usage", {"a", "b"}, {}, "", 0, "Usage: VORNTYPE [FileName]"},
+      {"a confirmed abort", {}, {capture}, "\x03\t", 0, "You requested program abort"},
+      {"a printer that cannot be opened", {"IN.TXT"}, {"VORN_LPT1=/dev/lp-vorn-test-missing"}, print,
+       1, "Error prior initializing Diconix, program module alustus_diconix"},
+      {"a printer that fails its initialisation", {"IN.TXT"}, {"VORN_LPT1=/dev/full"}, print, 1,
+       " I/O Diconix initialization"},
+      {"the keyboard input ended", {"IN.TXT"}, {capture}, "\n", 1, "END OF KEYBOARD INPUT"},
+      {"a run-time error", {"\\proc\\self\\mem"}, {capture}, show, 100, "Runtime error 100 at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipedRun r = run_piped({program_path("VORNTYPE"), c.args, c.env, 80, 25, dir.path()}, c.input);
+    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(read_file(dir / "lpt.out"), "\x1b@\x1b!\x24\x1b" "2one\r\ntwo\r\n\x1b@\r\n");
+  EXPECT_FALSE(fs::exists("/dev/lp-vorn-test-missing"));
+}
+
+// A printer that is a command is started by the first byte printed: a run that only
+// shows a file starts no print job.
+TEST(ExitCodes, VorntypeStartsThePrintCommandOnlyToPrint) {
+  TempDir dir;
+  write_file(dir / "IN.TXT", "one\r\n");
+  const std::string command = "VORN_LPT1=|cat > " + (dir / "printed");
+  PipedRun shown = run_piped({program_path("VORNTYPE"), {"IN.TXT"}, {command}, 80, 25, dir.path()},
+                             "\nn\n\n\n\n\n\n");
+  EXPECT_EQ(shown.status, ExitStatus::exited(0));
+  EXPECT_FALSE(fs::exists(dir / "printed"));
+  PipedRun printed = run_piped({program_path("VORNTYPE"), {"IN.TXT"}, {command}, 80, 25, dir.path()},
+                               "\n\n\n\n\n\n\n\n\n\n");
+  EXPECT_EQ(printed.status, ExitStatus::exited(0));
+  EXPECT_EQ(read_file(dir / "printed"), "\x1b@\x1b!\x24\x1b" "2one\r\n\x1b@\r\n");
+}
+
 }  // namespace
 }  // namespace testing_kit

@@ -368,5 +368,54 @@ TEST_F(PtyPrograms, VornswapCtrlCThenTabAtTheDirectionQuestion) {
   EXPECT_FALSE(fs::exists(dir_ / "OUT.TXT"));
 }
 
+// ---- VORNTYPE ----
+
+// A whole print as a user makes it: the Diconix chosen, its font and spacing, a
+// margin and a width that wraps, a page marker, and the print captured in a file.
+TEST(PtyVorntype, PrintsAFileToTheCapture) {
+  TempDir dir;
+  write_file(dir / "IN.TXT", "First line of the letter\r\n.page\r\nk\x84rlek\r\n");
+  PtyProgram p({program_path("VORNTYPE"), {"IN.TXT"}, {"VORN_LPT1=" + (dir / "lpt.out")}, 80, 25,
+                dir.path()});
+  // Answers the question that the cursor's row shows, once it shows it.
+  auto answer = [&p](const std::string& prompt, const std::string& keys) {
+    bool asked = p.wait_until([&] { return p.row(p.cursor().row).starts_with(prompt); });
+    EXPECT_TRUE(asked) << prompt << "\n" << p.screen();
+    p.send(keys);
+  };
+  answer("INPUT FILE NAME? IN.TXT", ret);
+  EXPECT_EQ(p.row(1), "VORN to TYPEwriter, Ver 1.11, VORN text tools, 27-May-93");
+  EXPECT_EQ(p.row(2), maker_row_1);
+  EXPECT_TRUE(p.row(3).starts_with(contact_row_start)) << p.row(3);
+  EXPECT_EQ(p.row(4), double_line(80));
+  EXPECT_EQ(p.cursor().row, 5);  // the working window starts on row 5
+  answer("TO PRINTER (n,Y)?", ret);
+  answer("SELECT (RETURN=D)?", "d" + ret);
+  answer("CHOOSE (RETURN=5)?", "3" + ret);
+  answer("USE DEFAULT LINE SPACING (n,Y)?", "n" + ret);
+  answer("SPACING (100x) 75/80/90/100/150/200 (RETURN=100)?", "150" + ret);
+  answer("LEFT MARGIN (RETURN=0)?", "4" + ret);
+  answer("MAXIMUM WIDTH OF TEXT BEFORE WRAPPING (RETURN=80)?", "21" + ret);
+  answer("DELAY BETWEEN CHARACTERS IN MILLISECONDS (RETURN=0)?", ret);
+  answer("MAXIMUM NUMBER OF ROWS PER PAGE (-1 EXITS) (RETURN=60)?", ret);
+  // The page marker pauses; the question flushes what was typed before it.
+  ASSERT_TRUE(p.wait_for("Encountered .page break or formfeed")) << p.screen();
+  answer("MAXIMUM NUMBER OF ROWS PER PAGE (-1 EXITS) (RETURN=60)?", ret);
+  answer("AGAIN (from file selection) (N,y)?", ret);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  for (const char* row : {"    First line of the", "     letter", "Encountered .page break or formfeed",
+                          "    kärlek"})
+    EXPECT_NE(p.find_row(row), 0) << row << "\n" << p.screen();
+  EXPECT_EQ(read_file(dir / "lpt.out"),
+            "\x1b@"                  // the initialisation
+            "\x1b!\x01\x1b" "2"     // Elite
+            "\x1b" "3H"              // 150: 72/216 inch
+            "    First line of the\r\n     letter\r\n    k\x84rlek\r\n"
+            "\x1b@\r\n");            // initialised again
+  // The closing line on the last row of the window, the shell's prompt below it.
+  EXPECT_TRUE(std::regex_match(p.row(24), closing_line)) << p.screen();
+  EXPECT_EQ(p.cursor(), (Pos{25, 1}));
+}
+
 }  // namespace
 }  // namespace testing_kit
