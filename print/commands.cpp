@@ -124,7 +124,7 @@ constexpr Sample samples[] = {
     {'B', {1, 2, 3}, 3, 1, 1, "....:....9....:....0....:....1....:....2", '\xCD'},
     {'D', {1, 2, 3, 4, 5, 6}, 6, 4, 2, "....:....9....:....0....:....1....:....2....:....3..", '\xCD'},
     {'H', {1, 2, 3}, 3, 2, 1, "....:....9....:....0....:....1....:....2....:....3..", '\xCD'},
-    {'S', {15, 12, 10}, 3, 2, 1, "....:....9....:....0", '='},
+    {'S', {15, 12, 10}, 3, 2, 1, "....:....9....:....0", '='},  // both serial printers
 };
 // The sample's own lines, with the pieces that a wide entry adds. They reach the
 // printer unfiltered: plain 7-bit ASCII without the characters that a serial
@@ -143,8 +143,6 @@ const Row* find_model(const Row (&rows)[N], char model) {
 }
 
 bool serial(char model) { return model == 'G' || model == 'L'; }
-
-IntegerAsk asked(const Type& type) { return {type.start_time, nullptr, EditorName::edreadln}; }
 
 // A setting: the lone ESC, tested (a failure stops the program), then the rest.
 void send_setting(Type& type, std::string_view failure_title, std::string_view rest, bool waits) {
@@ -212,7 +210,7 @@ void valikko_font(Type& type, char model) {
     con.writeln("FONTS:");
     for (const Font& f : menu->fonts) con.writeln(f.label);
     con.writeln(cat({" ", std::to_string(sample_choice), ") Sample text to printer to demonstrate the fonts"}));
-    int n = ask_integer_in_range(con, asked(type), "CHOOSE", 1, sample_choice, menu->default_choice);
+    int n = ask_integer_in_range(con, integer_question(type), "CHOOSE", 1, sample_choice, menu->default_choice);
     if (n != sample_choice) return aseta_font(type, model, n);
     sample(type, model);
   }
@@ -222,11 +220,10 @@ void valikko_rivivali(Type& type, char model) {
   const SpacingMenu* menu = find_model(spacing_menus, model);
   if (!menu) return;
   Console& con = type.con;
-  if (ask_yes_no(con, "USE DEFAULT LINE SPACING", 'Y', 79, type.start_time, EditorName::edreadln))
-    return;
+  if (yes_no_question(type, "USE DEFAULT LINE SPACING", 'Y')) return;
   const Spacing* chosen = nullptr;
   while (!chosen) {
-    int n = ask_integer(con, asked(type), menu->prompt, 100);
+    int n = ask_integer(con, integer_question(type), menu->prompt, 100);
     for (const Spacing& s : spacings)
       if (s.value == n && !(model == 'D' ? s.diconix : s.hp).empty()) chosen = &s;
     if (!chosen) beep(con);
@@ -238,10 +235,10 @@ void valikko_rivivali(Type& type, char model) {
 void valikko_tiheys(Type& type, char model) {
   Console& con = type.con;
   for (;;) {
-    int n = ask_integer(con, asked(type), "DENSITY 10/12/15 (or 27, sample text)", 10);
+    int n = ask_integer(con, integer_question(type), "DENSITY 10/12/15 (or 27, sample text)", 10);
     while (n != 10 && n != 12 && n != 15 && n != density_sample) {
       beep(con);
-      n = ask_integer(con, asked(type), "DENSITY 10/12/15 (or 27, sample text)", 10);
+      n = ask_integer(con, integer_question(type), "DENSITY 10/12/15 (or 27, sample text)", 10);
     }
     if (serial(model)) {
       if (n == density_sample) sample(type, model);

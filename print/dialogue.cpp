@@ -85,13 +85,15 @@ const Instructions instructions[] = {
       "  mode com2:4800,n,8,1", "  mode lpt1:=com2:", "and then try VORNTYPE program again."}},
 };
 
-IntegerAsk asked(const Type& type) { return {type.start_time, nullptr, EditorName::edreadln}; }
+}  // namespace
 
-bool ask_yes_no_here(Type& type, std::string_view prompt, char default_letter) {
-  return ask_yes_no(type.con, prompt, default_letter, 79, type.start_time, EditorName::edreadln);
+IntegerAsk integer_question(const Type& type) {
+  return {type.start_time, nullptr, EditorName::edreadln};
 }
 
-}  // namespace
+bool yes_no_question(Type& type, std::string_view prompt, char default_letter) {
+  return ask_yes_no(type.con, prompt, default_letter, 79, type.start_time, EditorName::edreadln);
+}
 
 bool choose_printer(Type& type) {
   Console& con = type.con;
@@ -127,7 +129,7 @@ bool run_pass(Type& type) {
 
   PassOptions o;
   o.file_name = in.name;
-  o.to_printer = ask_yes_no_here(type, "TO PRINTER", 'Y');
+  o.to_printer = yes_no_question(type, "TO PRINTER", 'Y');
   if (o.to_printer && choose_printer(type)) {
     // The printer cannot print: the passes end here.
     con.writeln();
@@ -135,16 +137,16 @@ bool run_pass(Type& type) {
     write_closing_line(con, type.start_time, false);
     end_program(Outcome::failed);
   }
-  o.left_margin = ask_integer_in_range(con, asked(type), "LEFT MARGIN", 0, 20, 0);
+  o.left_margin = ask_integer_in_range(con, integer_question(type), "LEFT MARGIN", 0, 20, 0);
   // The margin and at least one character of text fit in the width.
   if (o.left_margin >= type.minimum_width) type.minimum_width = o.left_margin + 1;
-  int width = ask_integer_in_range(con, asked(type), "MAXIMUM WIDTH OF TEXT BEFORE WRAPPING",
+  int width = ask_integer_in_range(con, integer_question(type), "MAXIMUM WIDTH OF TEXT BEFORE WRAPPING",
                                    type.minimum_width, 132, 80);
   o.text_width = width - o.left_margin;
-  o.delay = ask_integer_in_range(con, asked(type), "DELAY BETWEEN CHARACTERS IN MILLISECONDS", 0, 1000, 0);
+  o.delay = ask_integer_in_range(con, integer_question(type), "DELAY BETWEEN CHARACTERS IN MILLISECONDS", 0, 1000, 0);
   o.printer_letter = type.printer_letter;
   // Asked whenever the LA50 is the printer of the run, even for a pass that only shows.
-  if (type.printer_letter == "L") o.busy_control = ask_yes_no_here(type, "SOFTWARE BUSY CONTROL", 'N');
+  if (type.printer_letter == "L") o.busy_control = yes_no_question(type, "SOFTWARE BUSY CONTROL", 'N');
   print_file(type, o);
   return true;
 }

@@ -26,8 +26,6 @@ namespace {
 constexpr int light_cyan = 11;
 constexpr int starting_rows = 29999;  // so that the first line brings the rows question
 
-IntegerAsk asked(const Type& type) { return {type.start_time, nullptr, EditorName::edreadln}; }
-
 bool is_page_marker(std::string_view line) {
   return line.find('\f') != std::string_view::npos ||
          to_upper_ascii(line).find(".PAGE") != std::string::npos;
@@ -108,15 +106,13 @@ int ask_rows_per_page(Type& type, bool to_printer) {
     int rows = 0;
     while (rows == 0) {
       con.set_colors(light_cyan, normal_bg);
-      rows = ask_integer_in_range(con, asked(type), "MAXIMUM NUMBER OF ROWS PER PAGE (-1 EXITS)", -1,
+      rows = ask_integer_in_range(con, integer_question(type), "MAXIMUM NUMBER OF ROWS PER PAGE (-1 EXITS)", -1,
                                   9999, limit);
       con.set_colors(normal_fg, normal_bg);
     }
     if (rows <= limit) return rows;
     flush_keyboard(con);
-    if (ask_yes_no(con, cat({"MORE THAN ", decimal(limit), " ROWS, CONFIRM"}), 'Y', 79, type.start_time,
-                   EditorName::edreadln))
-      return rows;
+    if (yes_no_question(type, cat({"MORE THAN ", decimal(limit), " ROWS, CONFIRM"}), 'Y')) return rows;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "conkit/console.h"
 #include "conkit/printer_port.h"
 #include "conkit/prompts.h"
+#include "conkit/questions.h"
 #include "conkit/text.h"
 
 namespace vorntype {
@@ -34,6 +35,11 @@ struct Type {
   conkit::Text printer_letter;  // "", or B, D, G, H, L
   int minimum_width = 10;
 };
+
+// How the program's own questions ask: its own editor, edit width 79, no recall
+// shared between integer questions.
+conkit::IntegerAsk integer_question(const Type& type);
+bool yes_no_question(Type& type, std::string_view prompt, char default_letter);
 
 // ---- Printer status and recovery ----
 
