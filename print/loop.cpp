@@ -1,14 +1,6 @@
 // The print loop: lines read, wrapped into segments behind the margin, shown, and
 // sent to the printer one flushed, tested write per character, with the pauses for
-// changing paper.
-//
-// Choices of this program:
-// - The serial printers get Ä as 91 and Å as 93, where the Swedish and Finnish
-//   7-bit sets place them (and as VORNSWAP converts them).
-// - Page markers pause every printer, the Brother too: a user changing paper
-//   expects it.
-// - The LA50 is initialised again after its pass as the Gabriele is: whatever
-//   stopped the pass, and nothing is written after it.
+// changing paper. (Its choices are noted in main.cpp.)
 #include <algorithm>
 
 #include "conkit/filenames.h"
@@ -48,7 +40,7 @@ std::uint8_t serial_letter_map(std::uint8_t c) {
     case 132: return 123;  // ä {
     case 134: return 125;  // å }
     case 148: return 124;  // ö |
-    case 142: return 91;   // Ä [
+    case 142: return 91;   // Ä [ as in the Swedish and Finnish 7-bit sets
     case 143: return 93;   // Å ]
     case 153: return 92;   // Ö \ .
     case 154: return 126;  // Ü ~
@@ -158,6 +150,7 @@ void print_file(Type& type, const PassOptions& o) {
       exit = true;
       break;
     }
+    // Every printer pauses at a page marker, the Brother too.
     if (!letter.empty() && is_page_marker(line)) {
       // A page marker is neither shown, printed nor counted: only a pause.
       con.set_colors(light_cyan, normal_bg);
@@ -186,6 +179,7 @@ void print_file(Type& type, const PassOptions& o) {
 
   if (may_print) {
     char model = letter[0];
+    // The serial printers are initialised whatever ended the pass; nothing follows.
     if (model == 'G' || model == 'L') {
       (void)alustus(type, model);
     } else if (!abort && !alustus(type, model)) {
