@@ -140,7 +140,8 @@ void PrinterPort::open(const std::string& target, std::string_view devices) {
   usb_ = target.find("/usb/") != std::string::npos;
 }
 
-int PrinterPort::close() {
+// Closes a started command's input and waits for it: 0, or 162 when it failed.
+int PrinterPort::wait_command() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   int code = 0;
@@ -152,6 +153,16 @@ int PrinterPort::close() {
     if (r != child_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) code = 162;
   }
   child_ = -1;
+  return code;
+}
+
+int PrinterPort::end_job() {
+  if (kind_ != Kind::pipe || child_ <= 0) return 0;
+  return wait_command();  // command_ stays: the next byte starts it again
+}
+
+int PrinterPort::close() {
+  int code = wait_command();
   command_.clear();
   kind_ = Kind::none;
   opened_ = false;

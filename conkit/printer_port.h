@@ -38,6 +38,12 @@ class Printer {
   // 0x20 out of paper, 0x10 selected, 0x08 I/O error, 0x01 time-out).
   virtual std::uint8_t status() = 0;
 
+  // Ends a print job: a printer that is a command is given the end of its input
+  // and waited for, and the next byte starts it anew. 0, or 162 when the command
+  // failed, so that what it was sent may never have been printed. Other printers
+  // have no jobs.
+  virtual int end_job() { return 0; }
+
   // The four BIOS time-out bytes of LPT1 to LPT4, 20 each at start.
   std::array<std::uint8_t, 4> timeouts{20, 20, 20, 20};
 };
@@ -72,6 +78,7 @@ class PrinterPort : public Printer {
   // A command is started with the first byte written to it, so that a run that
   // prints nothing starts no print job.
   int write(std::string_view bytes) override;
+  int end_job() override;
 
   // 0x90 for a file or a pipe, 0x08 when the printer could not be opened; a USB
   // printer, which has no busy line, is never busy.
@@ -79,6 +86,7 @@ class PrinterPort : public Printer {
 
  private:
   bool start_command();
+  int wait_command();
 
   enum class Kind { none, device, file, pipe };
   Kind kind_ = Kind::none;

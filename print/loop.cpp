@@ -70,6 +70,12 @@ Text printer_text(std::string_view segment, PrintRule rule) {
   return out;
 }
 
+// The title of a failed write's report: the output routine that met it.
+std::string_view error_origin(PrintRule rule) {
+  return rule == PrintRule::parallel ? "Error origin: program module kirjoita_diconix"
+                                     : "Error origin: program module kirjoita_gabriele";
+}
+
 bool kirjoita(Type& type, bool to_printer, std::string_view segment, int delay, PrintRule rule) {
   Console& con = type.con;
   // The screen shows the segment as it is, control characters as their glyphs.
@@ -77,9 +83,7 @@ bool kirjoita(Type& type, bool to_printer, std::string_view segment, int delay, 
   con.writeln(segment);
   if (!to_printer) return false;
 
-  std::string_view title = rule == PrintRule::parallel
-                               ? "Error origin: program module kirjoita_diconix"
-                               : "Error origin: program module kirjoita_gabriele";
+  std::string_view title = error_origin(rule);
   Text text = printer_text(segment, rule);
   // A character whose write failed is not sent again: Return goes on with the next.
   for (const char& ch : text) {
@@ -185,6 +189,9 @@ void print_file(Type& type, const PassOptions& o) {
     } else if (!abort && !alustus(type, model)) {
       write_untested(type.lpt, "\r\n");
     }
+    // A printer that is a command prints a file as one job: a command that fails
+    // once it has all of it is a failed write like any other.
+    if (type.lpt.end_job() != 0 && !abort) abort = printer_virhe(type, error_origin(rule));
   }
   con.set_colors(highlight_fg, highlight_bg);
   con.write(cat({exit || abort ? "EXITED FILE " : "END OF FILE ", o.file_name}));

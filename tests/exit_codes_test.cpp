@@ -142,6 +142,17 @@ TEST(ExitCodes, VorntypeStartsThePrintCommandOnlyToPrint) {
                                "\n\n\n\n\n\n\n\n\n\n");
   EXPECT_EQ(printed.status, ExitStatus::exited(0));
   EXPECT_EQ(read_file(dir / "printed"), "\x1b@\x1b!\x24\x1b" "2one\r\n\x1b@\r\n");
+
+  // A command that takes the whole file and then fails is a failed printer write:
+  // the handler reports it, and ESC ends the file as EXITED.
+  const std::string failing = "VORN_LPT1=|cat > /dev/null; false";
+  PipedRun failed = run_piped({program_path("VORNTYPE"), {"IN.TXT"}, {failing}, 80, 25, dir.path()},
+                              "\n\n\n\n\n\n\n\n\n\x1b\n\n");
+  EXPECT_NE(failed.out.find("Error origin: program module kirjoita_diconix\n\a"
+                            "Error during printing, program module printer_virhe \n"),
+            std::string::npos)
+      << failed.out;
+  EXPECT_NE(failed.out.find("EXITED FILE "), std::string::npos) << failed.out;
 }
 
 }  // namespace

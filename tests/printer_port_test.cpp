@@ -197,6 +197,30 @@ TEST(PrinterPort, CommandStartsWithTheFirstByte) {
   EXPECT_EQ(read_file(tmp / "printed"), "ab");
 }
 
+// Each print job is one run of the command; a command that fails once it has all
+// of its job reports the failure at the job's end.
+TEST(PrinterPort, EachJobIsOneRunOfTheCommand) {
+  TempDir tmp;
+  PrinterPort p;
+  p.open("|echo job >> " + (tmp / "started") + "; cat >> " + (tmp / "printed"));
+  EXPECT_EQ(p.end_job(), 0);  // nothing sent: nothing started
+  EXPECT_FALSE(fs::exists(tmp / "started"));
+  EXPECT_EQ(p.write("ab"), 0);
+  EXPECT_EQ(p.end_job(), 0);
+  EXPECT_EQ(read_file(tmp / "printed"), "ab");  // the job is done when end_job returns
+  EXPECT_EQ(p.write("c"), 0);
+  EXPECT_EQ(p.close(), 0);
+  EXPECT_EQ(read_file(tmp / "started"), "job\njob\n");
+  EXPECT_EQ(read_file(tmp / "printed"), "abc");
+
+  PrinterPort failing;
+  failing.open("|cat > /dev/null; exit 3");
+  EXPECT_EQ(failing.write("a"), 0);
+  EXPECT_EQ(failing.end_job(), printer_code::failure);
+  EXPECT_EQ(failing.write("b"), 0);  // a new job, a new run
+  EXPECT_EQ(failing.close(), printer_code::failure);
+}
+
 TEST(PrinterPort, PrinterThatTakesNothingTimesOut) {
   // The command reads nothing: once the pipe is full, the write waits the LPT1
   // time-out (none here) and fails with the time-out's code.
