@@ -1,0 +1,63 @@
+// The line transformation: the margin, the kept columns, and the right end trimmed
+// to the line's last visible character or padded out to the last column.
+//
+// It works on the line where it stands and writes into the caller's buffer, so that
+// the pass over a large file copies each kept character once and allocates nothing.
+#include <algorithm>
+#include <cstring>
+
+#include "trim/crop.h"
+
+namespace vorncrop {
+
+int visible_length(std::string_view line) {
+  for (std::size_t k = line.size(); k > 0; --k) {
+    auto c = static_cast<unsigned char>(line[k - 1]);
+    if (c > 32 || c == '\f') return int(k);
+  }
+  return 0;
+}
+
+CroppedLine crop_line(std::string_view line, const TrimOptions& o, char pad_char, char* out) {
+  constexpr int room = int(conkit::max_text);
+  const int n = int(line.size());
+  const int first = o.first_column, margin = o.left_margin;
+  CroppedLine r;
+
+  // The last column taken. Padding a line makes it n + (last - first + 1) long (or
+  // last + 1 when it ends before first), and the line is tested against 255 for
+  // every position up to last + 1: so it is refused whenever n + last reaches 255,
+  // even where the padded columns would fit.
+  int e;
+  if (o.pad_right) {
+    if (n + o.last_column >= room) {
+      r.refused = true;
+      return r;
+    }
+    e = o.last_column;
+  } else {
+    e = std::min(visible_length(line), o.last_column);
+  }
+
+  std::memset(out, pad_char, std::size_t(margin));
+  r.length = std::size_t(margin);
+  if (first > e) return r;
+
+  // Column i goes to position margin + i - first + 1; what lies past 255 is dropped.
+  // The messages count columns i with margin + i > 255, whatever the first column.
+  const int kept_to = std::min(e, room - margin + first - 1);
+  const int from_line = std::min(kept_to, n);
+  char* p = out + margin;
+  if (from_line >= first) {
+    std::memcpy(p, line.data() + first - 1, std::size_t(from_line - first + 1));
+    p += from_line - first + 1;
+  }
+  // Pad mode only: the columns after the end of the line.
+  const int pads = kept_to - std::max(from_line, first - 1);
+  if (pads > 0) std::memset(p, pad_char, std::size_t(pads)), p += pads;
+  r.length = std::size_t(p - out);
+  r.overflows = std::max(0, e - std::max(first, room + 1 - margin) + 1);
+  return r;
+}
+
+}  // namespace vorncrop
