@@ -2,6 +2,7 @@
 // options, the copy of the file line by line with its messages, and the ends of a
 // pass that cannot open or close its output.
 #include <cstdio>
+#include <cstring>
 
 #include "conkit/filenames.h"
 #include "conkit/interpreter.h"
@@ -43,6 +44,12 @@ void write_overflow(Console& con, std::int64_t row) {
 
 // Where the lines go: the screen, the printer port (PRN, LPT1), another device, or
 // a file.
+//
+// Lines for a file are made in place at the end of a batch, which goes to the file
+// writer in whole 4096-byte blocks when it holds the first block and then when it
+// holds as much as the writer's buffer: the writer sends such blocks on without a
+// copy, and takes them at the points where it would drain its own buffer, so that a
+// failed write shows where it would have shown.
 class Output {
  public:
   Output(Console& con, std::string_view name) : con_(con), name_(name) {
@@ -51,6 +58,7 @@ class Output {
             : low == "prn" || low == "lpt1" ? Kind::printer
             : is_device_name(name)          ? Kind::device
                                             : Kind::file;
+    batch_.resize(kind_ == Kind::screen ? line_room : file_buffer_size + line_room);
   }
   bool screen() const { return kind_ == Kind::screen; }
 
@@ -79,18 +87,25 @@ class Output {
     end_program(Outcome::failed);
   }
 
-  // The line is in buf with room for its line end after it.
-  void write_line(char* buf, std::size_t length) {
-    if (kind_ == Kind::screen) return con_.writeln(std::string_view(buf, length));
-    buf[length] = '\r';
-    buf[length + 1] = '\n';
-    file_.write(std::string_view(buf, length + 2));
+  // Where the next line is made: room for line_room characters.
+  char* line_space() { return batch_.data() + fill_; }
+
+  // The line of `length` characters at line_space() is done.
+  void end_line(std::size_t length) {
+    if (kind_ == Kind::screen) return con_.writeln(std::string_view(batch_.data(), length));
+    char* end = batch_.data() + fill_ + length;
+    end[0] = '\r';
+    end[1] = '\n';
+    fill_ += length + 2;
+    if (fill_ >= hand_over_at_) hand_over();
   }
 
   // Closes a written output: a block that could not be written is a failed write
   // (a run-time error); only the last partial block lost is a failed close.
   void close() {
     if (kind_ == Kind::screen) return;
+    if (fill_ != 0) file_.write(std::string_view(batch_.data(), fill_));
+    fill_ = 0;
     file_.set_checked(false);
     int code = file_.close();
     if (code == 0) return;
@@ -99,11 +114,24 @@ class Output {
   }
 
  private:
+  // Gives the writer the whole blocks of the batch; the rest moves to its start.
+  void hand_over() {
+    std::size_t whole = fill_ - fill_ % dos_file_buffer;
+    file_.write(std::string_view(batch_.data(), whole));
+    std::memmove(batch_.data(), batch_.data() + whole, fill_ - whole);
+    fill_ -= whole;
+    // The printer gets every block at once, so that it starts printing.
+    if (kind_ != Kind::printer) hand_over_at_ = file_buffer_size;
+  }
+
   enum class Kind { screen, printer, device, file };
   Console& con_;
   Text name_;
   Kind kind_;
   TextWriter file_;
+  std::vector<char> batch_;
+  std::size_t fill_ = 0;
+  std::size_t hand_over_at_ = dos_file_buffer;
 };
 
 }  // namespace
@@ -155,10 +183,9 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
 
   std::int64_t rows = 0;
   bool stopped = false;
-  char buf[line_room];
   in.scan_lines([&](std::string_view line, bool) {
     ++rows;
-    CroppedLine c = crop_line(line, options, pad, buf);
+    CroppedLine c = crop_line(line, options, pad, out.line_space());
     if (c.refused) {
       write_overflow(con, rows);
       beep(con);
@@ -166,7 +193,7 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
       return false;
     }
     for (int k = 0; k < c.overflows; ++k) write_overflow(con, rows);
-    out.write_line(buf, c.length);
+    out.end_line(c.length);
     return true;
   });
   if (!stopped && out.screen()) con.writeln();

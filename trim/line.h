@@ -1,16 +1,37 @@
 // The line transformation: the margin, the kept columns, and the right end trimmed
 // to the line's last visible character or padded out to the last column.
 //
-// It works on the line where it stands and writes into the caller's buffer, so that
-// the pass over a large file copies each kept character once and allocates nothing.
-#include <algorithm>
-#include <cstring>
+// It works on the line where it stands in the reader's buffer and writes into the
+// caller's space, so that the pass over a large file copies each kept character once
+// and allocates nothing. It is inline: the pass's loop holds it whole.
+#pragma once
 
-#include "trim/crop.h"
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "conkit/text.h"
 
 namespace vorncrop {
 
-int visible_length(std::string_view line) {
+// The options of one pass, asked anew every time.
+struct TrimOptions {
+  int left_margin = 0;   // 0 to 40
+  int first_column = 1;  // 1 to 255
+  int last_column = 74;  // first_column to 255
+  bool pad_right = false;
+};
+
+// The blank in files; on the screen a visible mark (character 127).
+inline constexpr char file_pad_char = ' ', screen_pad_char = '\x7f';
+
+// An output line is at most 255 characters; a caller's space has room for the line
+// end after it.
+inline constexpr std::size_t line_room = conkit::max_text + 2;
+
+// The position of the last character above 32 (unsigned) or a formfeed; 0 if none.
+inline int visible_length(std::string_view line) {
   for (std::size_t k = line.size(); k > 0; --k) {
     auto c = static_cast<unsigned char>(line[k - 1]);
     if (c > 32 || c == '\f') return int(k);
@@ -18,7 +39,15 @@ int visible_length(std::string_view line) {
   return 0;
 }
 
-CroppedLine crop_line(std::string_view line, const TrimOptions& o, char pad_char, char* out) {
+struct CroppedLine {
+  std::size_t length = 0;  // characters put in the caller's space
+  int overflows = 0;       // columns past the 255th output position: one message each
+  bool refused = false;    // too long to pad: the pass stops, nothing is written
+};
+
+// Transforms one input line (at most 255 characters) into out, which has room for
+// max_text characters. The options must lie in their ranges.
+inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char pad_char, char* out) {
   constexpr int room = int(conkit::max_text);
   const int n = int(line.size());
   const int first = o.first_column, margin = o.left_margin;
@@ -39,7 +68,7 @@ CroppedLine crop_line(std::string_view line, const TrimOptions& o, char pad_char
     e = std::min(visible_length(line), o.last_column);
   }
 
-  std::memset(out, pad_char, std::size_t(margin));
+  if (margin > 0) std::memset(out, pad_char, std::size_t(margin));
   r.length = std::size_t(margin);
   if (first > e) return r;
 
