@@ -3,6 +3,8 @@
 // pass that cannot open or close its output.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "conkit/filenames.h"
 #include "conkit/interpreter.h"
@@ -58,7 +60,9 @@ class Output {
             : low == "prn" || low == "lpt1" ? Kind::printer
             : is_device_name(name)          ? Kind::device
                                             : Kind::file;
-    batch_.resize(kind_ == Kind::screen ? line_room : file_buffer_size + line_room);
+    // Page-aligned, as the system copies whole pages fastest.
+    std::size_t size = kind_ == Kind::screen ? line_room : file_buffer_size + line_room;
+    batch_.reset(new (std::align_val_t(4096)) char[size]);
   }
   bool screen() const { return kind_ == Kind::screen; }
 
@@ -88,12 +92,12 @@ class Output {
   }
 
   // Where the next line is made: room for line_room characters.
-  char* line_space() { return batch_.data() + fill_; }
+  char* line_space() { return batch_.get() + fill_; }
 
   // The line of `length` characters at line_space() is done.
   void end_line(std::size_t length) {
-    if (kind_ == Kind::screen) return con_.writeln(std::string_view(batch_.data(), length));
-    char* end = batch_.data() + fill_ + length;
+    if (kind_ == Kind::screen) return con_.writeln(std::string_view(batch_.get(), length));
+    char* end = batch_.get() + fill_ + length;
     end[0] = '\r';
     end[1] = '\n';
     fill_ += length + 2;
@@ -104,7 +108,7 @@ class Output {
   // (a run-time error); only the last partial block lost is a failed close.
   void close() {
     if (kind_ == Kind::screen) return;
-    if (fill_ != 0) file_.write(std::string_view(batch_.data(), fill_));
+    if (fill_ != 0) file_.write(std::string_view(batch_.get(), fill_));
     fill_ = 0;
     file_.set_checked(false);
     int code = file_.close();
@@ -117,8 +121,8 @@ class Output {
   // Gives the writer the whole blocks of the batch; the rest moves to its start.
   void hand_over() {
     std::size_t whole = fill_ - fill_ % dos_file_buffer;
-    file_.write(std::string_view(batch_.data(), whole));
-    std::memmove(batch_.data(), batch_.data() + whole, fill_ - whole);
+    file_.write(std::string_view(batch_.get(), whole));
+    std::memmove(batch_.get(), batch_.get() + whole, fill_ - whole);
     fill_ -= whole;
     // The printer gets every block at once, so that it starts printing.
     if (kind_ != Kind::printer) hand_over_at_ = file_buffer_size;
@@ -129,7 +133,10 @@ class Output {
   Text name_;
   Kind kind_;
   TextWriter file_;
-  std::vector<char> batch_;
+  struct Release {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
+  };
+  std::unique_ptr<char[], Release> batch_;
   std::size_t fill_ = 0;
   std::size_t hand_over_at_ = dos_file_buffer;
 };

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "conkit/text.h"
 
@@ -39,6 +40,33 @@ inline int visible_length(std::string_view line) {
   return 0;
 }
 
+// Copies n bytes (at most a line's 255) without a call: the lines are short, and a
+// library call per line would cost more than the copy. Every load and store stays
+// within the n bytes: the last piece overlaps the one before it.
+inline void copy_short(char* dst, const char* src, std::size_t n) {
+  auto piece = [&](std::size_t at, auto size) {
+    char b[decltype(size)::value];
+    std::memcpy(b, src + at, sizeof b);
+    std::memcpy(dst + at, b, sizeof b);
+  };
+  using p32 = std::integral_constant<std::size_t, 32>;
+  using p16 = std::integral_constant<std::size_t, 16>;
+  using p8 = std::integral_constant<std::size_t, 8>;
+  using p4 = std::integral_constant<std::size_t, 4>;
+  if (n > 32) {
+    for (std::size_t k = 0; k + 32 < n; k += 32) piece(k, p32{});
+    piece(n - 32, p32{});
+  } else if (n >= 16) {
+    piece(0, p16{}), piece(n - 16, p16{});
+  } else if (n >= 8) {
+    piece(0, p8{}), piece(n - 8, p8{});
+  } else if (n >= 4) {
+    piece(0, p4{}), piece(n - 4, p4{});
+  } else {
+    for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
+  }
+}
+
 struct CroppedLine {
   std::size_t length = 0;  // characters put in the caller's space
   int overflows = 0;       // columns past the 255th output position: one message each
@@ -52,6 +80,19 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
   const int n = int(line.size());
   const int first = o.first_column, margin = o.left_margin;
   CroppedLine r;
+
+  // Trim mode within 255 characters, the usual case: the margin and the columns up
+  // to the visible end, nothing to pad and nothing to cut.
+  if (!o.pad_right && margin + o.last_column <= room) {
+    const int e = std::min(visible_length(line), o.last_column);
+    if (margin > 0) std::memset(out, pad_char, std::size_t(margin));
+    r.length = std::size_t(margin);
+    if (e >= first) {
+      copy_short(out + margin, line.data() + first - 1, std::size_t(e - first + 1));
+      r.length += std::size_t(e - first + 1);
+    }
+    return r;
+  }
 
   // The last column taken. Padding a line makes it n + (last - first + 1) long (or
   // last + 1 when it ends before first), and the line is tested against 255 for
@@ -78,7 +119,7 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
   const int from_line = std::min(kept_to, n);
   char* p = out + margin;
   if (from_line >= first) {
-    std::memcpy(p, line.data() + first - 1, std::size_t(from_line - first + 1));
+    copy_short(p, line.data() + first - 1, std::size_t(from_line - first + 1));
     p += from_line - first + 1;
   }
   // Pad mode only: the columns after the end of the line.
