@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
+#include "conkit/dosfs.h"
 #include "conkit/filenames.h"
 #include "conkit/interpreter.h"
 #include "conkit/printer_port.h"
@@ -64,6 +66,16 @@ class Output {
     std::size_t size = kind_ == Kind::screen ? line_room : file_buffer_size + line_room;
     batch_.reset(new (std::align_val_t(4096)) char[size]);
   }
+  // A pass ended from inside (an abort confirmed during the work) keeps the lines made
+  // so far: the writer, closed after this, writes out what it was given.
+  ~Output() {
+    if (kind_ == Kind::screen || fill_ == 0 || !file_.is_open()) return;
+    file_.set_checked(false);
+    file_.write(std::string_view(batch_.get(), fill_));
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
   bool screen() const { return kind_ == Kind::screen; }
 
   // Opens the output; a failure ends the program after its report, the input closed.
@@ -72,7 +84,7 @@ class Output {
     file_.set_checked(false);
     auto path = host_path(name_);
     int code = kind_ == Kind::printer ? file_.open_printer(printer_target())
-               : !path                ? 3
+               : !path                ? doserr::path_not_found
                : kind_ == Kind::device ? file_.open_device(*path)
                                        : file_.open(*path, &input);
     if (code == 0) {
@@ -108,8 +120,8 @@ class Output {
   // (a run-time error); only the last partial block lost is a failed close.
   void close() {
     if (kind_ == Kind::screen) return;
-    if (fill_ != 0) file_.write(std::string_view(batch_.get(), fill_));
-    fill_ = 0;
+    if (std::size_t rest = std::exchange(fill_, 0); rest != 0)
+      file_.write(std::string_view(batch_.get(), rest));
     file_.set_checked(false);
     int code = file_.close();
     if (code == 0) return;
