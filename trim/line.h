@@ -44,11 +44,8 @@ inline int visible_length(std::string_view line) {
 // library call per line would cost more than the copy. Every load and store stays
 // within the n bytes: the last piece overlaps the one before it.
 inline void copy_short(char* dst, const char* src, std::size_t n) {
-  auto piece = [&](std::size_t at, auto size) {
-    char b[decltype(size)::value];
-    std::memcpy(b, src + at, sizeof b);
-    std::memcpy(dst + at, b, sizeof b);
-  };
+  // A copy of a fixed size is a few moves, without a call.
+  auto piece = [&](std::size_t at, auto size) { std::memcpy(dst + at, src + at, size()); };
   using p32 = std::integral_constant<std::size_t, 32>;
   using p16 = std::integral_constant<std::size_t, 16>;
   using p8 = std::integral_constant<std::size_t, 8>;
