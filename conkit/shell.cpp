@@ -19,8 +19,12 @@ namespace identity {
 const Identity vorntype{"VORN to TYPEwriter", "1.11", "27-May-93", "AGAIN (from file selection)",
                         2, 5, false, ClearRule::after_good_pass};
 const Identity vornswap{"VORN SWAPper", "2.3", "29-May-93", "AGAIN (from beginning)"};
+// VORNCROP's last header row is a column ruler over the working window, so that
+// the columns of output lines shown on the screen can be read off.
 const Identity vorncrop{"VORN CROPper", "2.0", "Sat 29-May-93", "AGAIN (from beginning)", 3, 6,
-                        true};
+                        true, ClearRule::never,
+                        "....:....1....:....2....:....3....:....4"
+                        "....:....5....:....6....:....7....:....8"};
 const Identity vornseg{"VORNSEG", "1.9", "Wed 26-May-93", "AGAIN (from beginning)", 3, 6, true};
 const Identity vornleaf{"VORN LEAFmaker", "1.12", "Wed 26-May-93", "AGAIN (from beginning)", 3, 6,
                         true, ClearRule::always};

@@ -155,5 +155,47 @@ TEST(ExitCodes, VorntypeStartsThePrintCommandOnlyToPrint) {
   EXPECT_NE(failed.out.find("EXITED FILE "), std::string::npos) << failed.out;
 }
 
+// VORNCROP's ends: the names from the command line are taken without the editor, so
+// a pass needs only the four options and AGAIN.
+TEST(ExitCodes, VorncropEndsAndTheirStatus) {
+  TempDir dir;
+  write_file(dir / "IN.TXT", "one\r\ntwo\r\n");
+  std::string big;  // more than a 4096-byte buffer of output
+  for (int k = 0; k < 3000; ++k) big += std::string(70, 'x') + "\r\n";
+  write_file(dir / "BIG.TXT", big);
+  fs::create_directory(dir / "SUB");
+  fs::create_symlink("/dev/full", dir / "FULL.TXT");
+  const std::string pass = "\n\n\n\nn\n", overwrite = "y\n\n\n\n\nn\n";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"the closing line", {"IN.TXT", "OUT.TXT"}, pass, 0, "CONTAINS 2 ROWS"},
+      {"help", {"?"}, "", 0, "Usage: VORNCROP [InputFileName] [OutputFileName]"},
+      {"usage", {"a", "b", "c"}, "", 0, "   or: VORNCROP ?"},
+      {"a confirmed abort", {}, "\x03\t", 0, "You requested program abort"},
+      {"an output that cannot be created", {"IN.TXT", "SUB"}, pass, 1, " DENIED BY MS-DOS"},
+      {"a close that fails", {"IN.TXT", "FULL.TXT"}, overwrite, 1,
+       "DISK FULL(?), FILE MAY BE TRUNCATED"},
+      {"the keyboard input ended", {"IN.TXT"}, "", 1, "END OF KEYBOARD INPUT"},
+      {"a write that fails, explained", {"BIG.TXT", "FULL.TXT"}, overwrite, 101,
+       "Interpretation: Disk write error"},
+      {"a read that fails, explained", {"\\proc\\self\\mem", "OUT2.TXT"}, pass, 100,
+       "Interpretation: Disk read error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipedRun r = run_piped({program_path("VORNCROP"), c.args, {}, 80, 25, dir.path()}, c.input);
+    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(read_file(dir / "out.txt"), "one\r\ntwo\r\n");
+}
+
 }  // namespace
 }  // namespace testing_kit

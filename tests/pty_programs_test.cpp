@@ -417,5 +417,62 @@ TEST(PtyVorntype, PrintsAFileToTheCapture) {
   EXPECT_EQ(p.cursor(), (Pos{25, 1}));
 }
 
+// ---- VORNCROP ----
+
+// A first pass as a user runs it: the instructions, then the names typed, a margin,
+// columns 1 to 6 and padding.
+TEST_F(PtyPrograms, VorncropWithItsInstructions) {
+  write("IN.TXT", "abcdefgh\r\nxy  \r\n");
+  PtyProgram& p = start("VORNCROP");
+  title_ = "VORN CROPper, Ver 2.0, VORN text tools, Sat 29-May-93";
+  ASSERT_TRUE(asking(6, "INSTRUCTIONS (N,y)? "));
+  EXPECT_EQ(p.row(1), title_);
+  EXPECT_EQ(p.row(2), maker_row_1);
+  EXPECT_EQ(p.row(5), "....:....1....:....2....:....3....:....4....:....5....:....6....:....7....:....8");
+  p.send("y" + ret);
+
+  ASSERT_TRUE(p.wait_for("TO CONTINUE: PRESS RETURN"));
+  ASSERT_TRUE(p.wait_until([&] { return p.waiting_for_input(); }));
+  EXPECT_EQ(p.row(6), "  VORN CROPper can be used 1) to extract a range of columns from a TEXT-file,");
+  EXPECT_EQ(p.row(13), "  If output is directed to the screen, and the padding option has been chosen,");
+  EXPECT_EQ(p.row(14), "then ⌂ is used to represent the padding blanks.");
+  EXPECT_EQ(p.row(24), "TO CONTINUE: PRESS RETURN");
+  EXPECT_EQ(p.cursor(), (Pos{24, 27}));
+  p.send("ok" + ret);
+
+  // The window is cleared and the passes begin at its top.
+  ASSERT_TRUE(asking(6, "INPUT FILE NAME ? "));
+  EXPECT_EQ(p.find_row("TO CONTINUE"), 0);
+  EXPECT_EQ(p.find_row("VORN CROPper can be used"), 0);
+  p.send("IN.TXT" + ret);
+  ASSERT_TRUE(asking(7, "OUTPUT FILE NAME? "));
+  p.send("OUT.TXT" + ret);
+  ASSERT_TRUE(asking(8, "WIDTH OF NEW LEFT MARGIN (RETURN=0)? "));
+  p.send("2" + ret);
+  ASSERT_TRUE(asking(9, "OLD FIRST COLUMN (RETURN=1)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(10, "OLD LAST COLUMN  (RETURN=74)? "));
+  p.send("6" + ret);
+  ASSERT_TRUE(asking(11, "TRIM (ELSE PAD) RIGHT MARGIN (n,Y)? "));
+  p.send("n" + ret);
+
+  ASSERT_TRUE(asking(15, "AGAIN (from beginning) (N,y)? "));
+  EXPECT_EQ(p.row(12), "Wait ...");
+  EXPECT_EQ(p.row(13), "FILE " + dir_.dos_lower() + "out.txt READY");
+  EXPECT_EQ(p.row(14), "CONTAINS 2 ROWS");
+  EXPECT_EQ(read_file(dir_ / "out.txt"), "  abcdef\r\n  xy    \r\n");
+  EXPECT_EQ(read_file(dir_ / "IN.TXT"), "abcdefgh\r\nxy  \r\n");
+
+  p.send(ret);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  EXPECT_TRUE(p.line_mode());
+  EXPECT_FALSE(p.alternate_screen());
+  EXPECT_EQ(p.row(1), title_);
+  EXPECT_EQ(p.row(5).substr(0, 10), "....:....1");
+  EXPECT_TRUE(std::regex_match(p.row(16), closing_line)) << p.row(16);
+  // The closing line ends with a line end.
+  EXPECT_EQ(p.cursor(), (Pos{17, 1}));
+}
+
 }  // namespace
 }  // namespace testing_kit
