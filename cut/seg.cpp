@@ -5,6 +5,8 @@
 // 16-bit count could show.
 #include "cut/seg.h"
 
+#include <algorithm>
+
 #include "conkit/editor.h"
 #include "conkit/filenames.h"
 #include "conkit/questions.h"
@@ -32,17 +34,19 @@ void write_help(Console& con) {
     con.writeln(line);
 }
 
-// What is written goes to the cutfile and the screen alike.
+// A row goes to the cutfile and to the screen alike, with its line end: one write
+// to each, the echo of a large file being most of a pass's work.
 struct Echoed {
   Console& con;
   TextWriter& file;
-  void write(std::string_view text) {
-    file.write(text);
-    con.write(text);
-  }
-  void line_end() {
-    file.write_line_end();
-    con.writeln();
+  char row[max_text + 2];
+  void write_row(std::string_view text) {
+    std::copy(text.begin(), text.end(), row);
+    row[text.size()] = '\r';
+    row[text.size() + 1] = '\n';
+    std::string_view with_end(row, text.size() + 2);
+    file.write(with_end);
+    con.write(with_end);
   }
 };
 
@@ -107,7 +111,7 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
     TextWriter file;
     if (!cutfile::create_cutfile(con, form, file, check.name, serial, in)) return;
 
-    Echoed out{con, file};
+    Echoed out{con, file, {}};
     std::int64_t line_count = 0, row_count = 0;
     bool full = false;  // the cutfile was filled; the input may hold more
     in.scan_lines([&](std::string_view line, bool) {
@@ -117,12 +121,10 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
       // A wrapped line breaks after every max_width characters.
       std::size_t k = 0;
       for (; v - k > width; k += width) {
-        out.write(line.substr(k, width));
-        out.line_end();
+        out.write_row(line.substr(k, width));
         ++row_count;
       }
-      out.write(line.substr(k, v - k));
-      out.line_end();
+      out.write_row(line.substr(k, v - k));
       ++line_count;
       ++row_count;
       full = line_count >= options.rows_per_cutfile;
