@@ -389,6 +389,9 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
   if (found != entries_.end() && found->second.settled && found->second.stamp == stamp)
     return found->second.names;
 
+  // A directory as the program's own last creation left it is as settled as that
+  // creation made it (see note_created): reading it again shows what came before.
+  bool as_left = found != entries_.end() && found->second.own_stamp && found->second.stamp == stamp;
   auto names = read_names(linux_directory);
   ++reads_;
   if (!names) return unreadable_;
@@ -399,7 +402,9 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
   Entry& e = entries_[linux_directory];
   e.stamp = stamp;
   bool whole_seconds = stamp.ctime_ns % 1'000'000'000 == 0 && stamp.mtime_ns % 1'000'000'000 == 0;
-  e.settled = stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : fine_margin_ns);
+  e.settled =
+      as_left || stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : fine_margin_ns);
+  e.own_stamp = as_left;
   e.names = DirectoryNames(std::move(*names));
   return e.names;
 }
@@ -407,8 +412,7 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
 bool DirectoryCache::was_current(const std::string& linux_directory) {
   auto found = entries_.find(linux_directory);
   Stamp stamp;
-  return found != entries_.end() && found->second.settled && stamp_of(linux_directory, stamp) &&
-         stamp == found->second.stamp;
+  return found != entries_.end() && stamp_of(linux_directory, stamp) && stamp == found->second.stamp;
 }
 
 void DirectoryCache::note_created(const std::string& linux_directory, const std::string& linux_name,
@@ -418,11 +422,12 @@ void DirectoryCache::note_created(const std::string& linux_directory, const std:
   Entry& e = found->second;
   // An open of a file that was there already changes no entry.
   if (was_current && e.names.dos_name(linux_name)) return;
-  // The new stamp is taken as settled: the directory was current just before the
-  // creation, and a stat that has seen a change time makes the kernel (since Linux
-  // 6.13, on its common file systems) stamp the next change with a newer one, so a
-  // later change by another process still shows. Only a change made by another
-  // process between the creation and this stat would go unseen.
+  // The new stamp is trusted as far as what was kept was: a stat that has seen a
+  // change time makes the kernel (since Linux 6.13, on its common file systems)
+  // stamp the next change with a newer one, so a later change by another process
+  // still shows. Only a change made by another process between the creation and
+  // this stat, in the same tick of the clock, would go unseen. What was kept before
+  // it unsettled is read once more at the next lookup, and is settled then.
   Stamp stamp;
   if (!was_current || !stamp_of(linux_directory, stamp) || stamp.inode != e.stamp.inode ||
       stamp.device != e.stamp.device || !e.names.add(linux_name)) {
@@ -430,6 +435,7 @@ void DirectoryCache::note_created(const std::string& linux_directory, const std:
     return;
   }
   e.stamp = stamp;
+  e.own_stamp = true;
 }
 
 DirectoryCache& directory_cache() {

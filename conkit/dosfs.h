@@ -160,6 +160,7 @@ class DirectoryCache {
   struct Entry {
     Stamp stamp;
     bool settled = false;  // changes after the read will show in the stamp
+    bool own_stamp = false;  // the stamp is the one the program's own creation left
     DirectoryNames names{std::vector<std::string>{}};
   };
   Clock clock_;

@@ -311,6 +311,32 @@ TEST(DirectoryCacheCreations, DroppedWhenTheAdditionCannotBeTrusted) {
   }
 }
 
+// A directory read just after a change (here every reading counts as that: the
+// clock stands at 1970) is read again at the next lookup after the program's own
+// creation, and then no more while the program alone changes it; another hand's
+// change is read again.
+TEST(DirectoryCacheCreations, AnUnsettledDirectoryIsReadOnceMore) {
+  TempDir tmp;
+  write_file(tmp / "a.txt");
+  conkit::DirectoryCache cache([] { return std::int64_t(0); });
+  const std::string dir = tmp.path();
+  cache.names(dir);
+  cache.names(dir);
+  EXPECT_EQ(cache.reads(), 2u);  // unsettled: read at every lookup
+  for (int i = 1; i <= 20; ++i) {
+    std::string name = "big.0" + std::to_string(10 + i);
+    bool current = cache.was_current(dir);
+    EXPECT_TRUE(current);
+    create(tmp / name);
+    cache.note_created(dir, name, current);
+    EXPECT_EQ(cache.names(dir).linux_name(conkit::dos_capitals(name)), name);
+  }
+  EXPECT_EQ(cache.reads(), 3u);
+  create(tmp / "other.txt");
+  EXPECT_EQ(cache.names(dir).linux_name("OTHER.TXT"), "other.txt");
+  EXPECT_EQ(cache.reads(), 4u);
+}
+
 // The cutfiles of a pass in a settled directory are found and made without a read
 // of the directory per cutfile: TextWriter adds each to the process's cache.
 TEST(DirectoryCacheCreations, CutfilesOfAPassReadTheDirectoryOnce) {
