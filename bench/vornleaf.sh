@@ -55,7 +55,9 @@ keys='\n\n\n\n\n\nn\n'
 program="printf '$keys' | $vornleaf BIG.TXT"
 # csplit at every line that holds a formfeed or .page in any case, as many times as
 # there are markers; it keeps the marker lines, VORNLEAF drops them.
-peer="csplit -s -z BIG.TXT '/\\f\\|\\.[Pp][Aa][Gg][Ee]/' '{*}'"
+# (a formfeed byte in the pattern: csplit's regular expressions have no escape for it).
+ff=$'\f'
+peer="csplit -s -z BIG.TXT '/$ff\\|\\.[Pp][Aa][Gg][Ee]/' '{*}'"
 
 # Before timing: the program ends well and makes a cutfile per page, csplit a piece
 # per page; the first cutfile, less its added empty line and with the letters
@@ -85,7 +87,7 @@ hyperfine --output=null --warmup "$warmup" --runs "$runs" --style basic \
   --export-markdown "$out/vornleaf.md" --export-csv "$out/vornleaf.csv" \
   -n "VORNLEAF" "cd $alone && $program" \
   -n "csplit" "cd $alone && $peer" \
-  -n "VORNLEAF, $entries other files" "cd $crowded && $program"
+  -n "VORNLEAF among $entries other files" "cd $crowded && $program"
 
 echo
 cat "$out/vornleaf.md"

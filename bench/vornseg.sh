@@ -86,7 +86,7 @@ hyperfine --output=null --warmup "$warmup" --runs "$runs" --style basic \
   --export-markdown "$out/vornseg.md" --export-csv "$out/vornseg.csv" \
   -n "VORNSEG" "cd $alone && $program" \
   -n "split -l" "cd $alone && $peer" \
-  -n "VORNSEG, $entries other files" "cd $crowded && $program"
+  -n "VORNSEG among $entries other files" "cd $crowded && $program"
 
 echo
 cat "$out/vornseg.md"

@@ -6,6 +6,7 @@
 #include "pagesplit/leaf.h"
 
 #include <algorithm>
+#include <array>
 
 #include "conkit/filenames.h"
 #include "conkit/prompts.h"
@@ -104,26 +105,54 @@ bool is_page_marker(std::string_view line) {
   return false;
 }
 
-Text convert_line(std::string_view line) {
-  Text out;
+namespace {
+
+// What each code becomes in the letter conversion: its 7-bit character, or itself.
+constexpr std::array<char, 256> letter_map = [] {
+  std::array<char, 256> map{};
+  for (int c = 0; c < 256; ++c) map[std::size_t(c)] = char(c);
+  for (std::size_t i = 0; i < eight_bit_letters.size(); ++i)
+    map[static_cast<unsigned char>(eight_bit_letters[i])] = seven_bit_letters[i];
+  return map;
+}();
+
+// The converted line in out (room for 255 characters); its length.
+std::size_t convert_into(std::string_view line, char* out) {
+  std::size_t n = 0;
   for (char c : line) {
-    if (out.size() == max_text) break;
-    auto at = eight_bit_letters.find(c);
-    if (at != std::string_view::npos) out.push_back(seven_bit_letters[at]);
-    else if (c == '^') append(out, "^ ");
-    else out.push_back(c);
+    if (n == max_text) break;
+    out[n++] = letter_map[static_cast<unsigned char>(c)];
+    if (c == '^' && n < max_text) out[n++] = ' ';
   }
-  return out;
+  return n;
+}
+
+// The line with its tabs expanded in out (room for 255 characters); its length.
+std::size_t expand_into(std::string_view line, int blanks, char* out) {
+  std::size_t n = 0;
+  for (char c : line) {
+    if (n == max_text) break;
+    if (c != '\t') {
+      out[n++] = c;
+      continue;
+    }
+    std::size_t k = std::min(std::size_t(blanks), max_text - n);
+    std::fill_n(out + n, k, ' ');
+    n += k;
+  }
+  return n;
+}
+
+}  // namespace
+
+Text convert_line(std::string_view line) {
+  char out[max_text];
+  return Text(out, convert_into(line, out));
 }
 
 Text expand_tabs(std::string_view line, int blanks) {
-  Text out;
-  for (char c : line) {
-    if (out.size() == max_text) break;
-    if (c == '\t') append(out, std::string(std::size_t(blanks), ' '));
-    else out.push_back(c);
-  }
-  return out;
+  char out[max_text];
+  return Text(out, expand_into(line, blanks, out));
 }
 
 void split_file(Console& con, std::string_view in_name, const LeafOptions& options,
@@ -144,15 +173,15 @@ void split_file(Console& con, std::string_view in_name, const LeafOptions& optio
 
     std::int64_t rows = 0;
     bool marker = false;  // the page ended at a marker; the input may hold more
-    Text converted;
+    char converted[max_text], expanded[max_text];
     in.scan_lines([&](std::string_view line, bool may_mark_page) {
       if (may_mark_page && is_page_marker(line)) {
         marker = true;
         return false;
       }
       ++rows;
-      if (options.convert_letters) line = converted = convert_line(line);
-      if (options.convert_tabs) line = converted = expand_tabs(line, options.blanks);
+      if (options.convert_letters) line = {converted, convert_into(line, converted)};
+      if (options.convert_tabs) line = {expanded, expand_into(line, options.blanks, expanded)};
       std::string_view text = row.with_end(line);
       file.write(text);
       if (options.echo) con.write(text);
