@@ -37,13 +37,12 @@ bool names_input(std::string_view name, const InputFile& input) {
 
 Text cutfile_name(std::string_view source, int serial) {
   auto dot = source.rfind('.');
-  std::string_view base = dot != std::string_view::npos && dot + 1 < source.size()
-                              ? source.substr(0, dot)
-                              : source;
+  std::string_view base =
+      dot != std::string_view::npos && dot + 1 < source.size() ? source.substr(0, dot) : source;
   // Code arithmetic as the serial gives it; a char wraps past 255 as a byte did.
-  return cat({base, ".",
-              std::string{char(48 + serial / 100), char(48 + serial % 100 / 10),
-                          char(48 + serial % 10)}});
+  return cat(
+      {base, ".",
+       std::string{char(48 + serial / 100), char(48 + serial % 100 / 10), char(48 + serial % 10)}});
 }
 
 Text name_for(const Form& form, std::string_view source, int serial) {

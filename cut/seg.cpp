@@ -105,8 +105,8 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
   const cutfile::Form form;
   const auto width = std::size_t(options.max_width);
   for (int serial = 1;; ++serial) {
-    cutfile::OldCheck check = cutfile::check_old_cutfile(con, form, in_name, serial,
-                                                         options.deletion_query, in, seg.start_time);
+    cutfile::OldCheck check = cutfile::check_old_cutfile(
+        con, form, in_name, serial, options.deletion_query, in, seg.start_time);
     if (check.stop != cutfile::Stop::none) return;
     TextWriter file;
     if (!cutfile::create_cutfile(con, form, file, check.name, serial, in)) return;

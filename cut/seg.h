@@ -42,7 +42,8 @@ CutOptions cut_options(Seg& seg);
 std::size_t trimmed_length(std::string_view line);
 
 // Cuts the open input into cutfiles named after in_name.
-void cut_file(Seg& seg, std::string_view in_name, conkit::TextReader& in, const CutOptions& options);
+void cut_file(Seg& seg, std::string_view in_name, conkit::TextReader& in,
+              const CutOptions& options);
 
 // One pass; true when it got past its file prompt.
 bool run_pass(Seg& seg);

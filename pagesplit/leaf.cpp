@@ -90,7 +90,8 @@ LeafOptions ask_options(Console& con, double start_time) {
   o.convert_tabs = yes_no("CONVERT TABS TO BLANKS        ", 'N');
   // This program keeps no integer recall text.
   if (o.convert_tabs)
-    o.blanks = ask_integer_in_range(con, {start_time, nullptr}, "NUMBER OF BLANKS         ", 0, 20, 1);
+    o.blanks =
+        ask_integer_in_range(con, {start_time, nullptr}, "NUMBER OF BLANKS         ", 0, 20, 1);
   o.echo = yes_no("ALSO TO SCREEN                ", 'N');
   return o;
 }

@@ -1,6 +1,8 @@
 // The cutfile routines shared by VORNSEG and VORNLEAF: names, the question on old
 // cutfiles, the refusal of a cutfile that is the input, creation and close; and the
 // directory lookups that many new cutfiles make cheap.
+#include "cut/cutfile.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include "conkit/filenames.h"
 #include "conkit/shell.h"
 #include "conkit/textfile.h"
-#include "cut/cutfile.h"
 #include "support/script.h"
 #include "support/tempdir.h"
 
@@ -97,8 +98,8 @@ TEST(CheckOldCutfile, ExistenceAndTheDeletionQuery) {
       cutfile::OldCheck check;
       cutfile::Form form{false, leaf, leaf};
       EXPECT_EQ(p.s.run([&] {
-        check = cutfile::check_old_cutfile(p.s.con, form, p.source(), 1, c.deletion_query,
-                                           p.input, 0);
+        check =
+            cutfile::check_old_cutfile(p.s.con, form, p.source(), 1, c.deletion_query, p.input, 0);
       }),
                 0);
       EXPECT_EQ(check.name, p.dir.dos_lower() + "in.001");
@@ -132,8 +133,10 @@ TEST(CheckOldCutfile, TheInputItselfIsRefused) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.what << (leaf ? " (VORNLEAF)" : ""));
       Pass p(c.input_name);
-      if (c.link && c.symbolic) fs::create_symlink(p.dir / c.input_name, p.dir / c.link);
-      else if (c.link) fs::create_hard_link(p.dir / c.input_name, p.dir / c.link);
+      if (c.link && c.symbolic)
+        fs::create_symlink(p.dir / c.input_name, p.dir / c.link);
+      else if (c.link)
+        fs::create_hard_link(p.dir / c.input_name, p.dir / c.link);
       cutfile::OldCheck check;
       // The refusal comes before the question, which is never asked.
       p.s.run([&] {
@@ -150,13 +153,12 @@ TEST(CheckOldCutfile, TheInputItselfIsRefused) {
 TEST(CreateCutfile, ALinkMadeAfterTheCheckIsRefusedToo) {
   Pass p;
   std::string name = p.dir.dos_lower() + "in.001";
-  conkit::set_output_open_hook([&](const std::string&) {
-    fs::create_hard_link(p.dir / "in.txt", p.dir / "in.001");
-  });
+  conkit::set_output_open_hook(
+      [&](const std::string&) { fs::create_hard_link(p.dir / "in.txt", p.dir / "in.001"); });
   conkit::TextWriter file;
   bool created = true;
-  EXPECT_EQ(p.s.run([&] { created = cutfile::create_cutfile(p.s.con, {}, file, name, 1, p.input); }),
-            0);
+  EXPECT_EQ(
+      p.s.run([&] { created = cutfile::create_cutfile(p.s.con, {}, file, name, 1, p.input); }), 0);
   conkit::set_output_open_hook({});
   EXPECT_FALSE(created);
   EXPECT_FALSE(file.is_open());
@@ -184,14 +186,17 @@ TEST(CreateCutfile, RefusedCreationEndsTheProgramWithTheAccessReport) {
     if (c.serial == 1) fs::create_directory(p.dir / "in.001");
     std::string name = cutfile::cutfile_name(p.source(), c.serial);
     conkit::TextWriter file;
-    int code = p.s.run([&] { cutfile::create_cutfile(p.s.con, {false, c.leaf, c.leaf}, file, name,
-                                                      c.serial, p.input); });
+    int code = p.s.run([&] {
+      cutfile::create_cutfile(p.s.con, {false, c.leaf, c.leaf}, file, name, c.serial, p.input);
+    });
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(p.input.is_open());
-    EXPECT_EQ(p.s.platform.out,
-              "ACCESS TO " + name + " DENIED BY MS-DOS\n" +
-                  (c.leaf ? "THE FILE OR THE DISK IS PROBABLY PROTECTED\n" : "") + "\a");
-    if (c.serial >= 1000) { EXPECT_FALSE(fs::exists(p.dir / c.name)); }
+    EXPECT_EQ(p.s.platform.out, "ACCESS TO " + name + " DENIED BY MS-DOS\n" +
+                                    (c.leaf ? "THE FILE OR THE DISK IS PROBABLY PROTECTED\n" : "") +
+                                    "\a");
+    if (c.serial >= 1000) {
+      EXPECT_FALSE(fs::exists(p.dir / c.name));
+    }
   }
 }
 
@@ -217,13 +222,17 @@ TEST(CloseCutfile, AFailedCloseIsTheCloseReportAndAFailedWriteARuntimeError) {
     file.set_checked(true);
     int code = s.run([&] {
       // A full first block fails as it is written; the rest only at the close.
-      if (c.bytes < conkit::dos_file_buffer) file.write(std::string(c.bytes, 'x'));
-      else file.write(std::string(c.bytes - 1, 'x'));
+      if (c.bytes < conkit::dos_file_buffer)
+        file.write(std::string(c.bytes, 'x'));
+      else
+        file.write(std::string(c.bytes - 1, 'x'));
       if (c.bytes >= conkit::dos_file_buffer) file.set_checked(false), file.write("x");
       cutfile::close_cutfile(s.con, file, "c:\\x.001");
     });
     EXPECT_EQ(code, c.code);
-    if (c.code != 101) { EXPECT_EQ(s.platform.out, c.shown); }
+    if (c.code != 101) {
+      EXPECT_EQ(s.platform.out, c.shown);
+    }
   }
 }
 
@@ -306,7 +315,9 @@ TEST(DirectoryCacheCreations, DroppedWhenTheAdditionCannotBeTrusted) {
     EXPECT_EQ(cache.names(dir).dos_name(c.name), c.dos);
     EXPECT_EQ(cache.reads(), 2u);
     EXPECT_EQ(cache.names(dir).dos_name("longfilename.txt"), c.long_name_dos);
-    if (!c.other.empty()) { EXPECT_EQ(cache.names(dir).linux_name("OTHER.TXT"), c.other); }
+    if (!c.other.empty()) {
+      EXPECT_EQ(cache.names(dir).linux_name("OTHER.TXT"), c.other);
+    }
     EXPECT_EQ(cache.reads(), 2u);
   }
 }

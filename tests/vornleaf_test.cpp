@@ -32,7 +32,9 @@ TEST(Vornleaf, PageMarkerRule) {
       {"..page", true},
       {".pa\fge", true},
       {"", false},
-      {".P\x8e" "GE", false},  // only A to Z are folded
+      {".P\x8e"
+       "GE",
+       false},  // only A to Z are folded
       {std::string(250, 'x') + ".page", true},
       {std::string(251, 'x') + ".page", false},  // past the 255th character
       {std::string(300, 'x') + "\f", false},
@@ -78,7 +80,8 @@ TEST(Vornleaf, ConvertLineAndExpandTabs) {
 // The answers to the option questions.
 std::string option_keys(const vornleaf::LeafOptions& o) {
   auto yn = [](bool b) { return std::string(b ? "y" : "n") + "\r"; };
-  std::string k = yn(o.temp_names) + yn(o.deletion_query) + yn(o.convert_letters) + yn(o.convert_tabs);
+  std::string k =
+      yn(o.temp_names) + yn(o.deletion_query) + yn(o.convert_letters) + yn(o.convert_tabs);
   if (o.convert_tabs) k += std::to_string(o.blanks) + "\r";
   return k + yn(o.echo);
 }
@@ -130,15 +133,19 @@ std::vector<Page> model_split(const std::string& bytes, const vornleaf::LeafOpti
       std::string c;
       for (char ch : l) {
         auto at = eight.find(ch);
-        if (at != std::string::npos) c += seven[at];
-        else if (ch == '^') c += "^ ";
-        else c += ch;
+        if (at != std::string::npos)
+          c += seven[at];
+        else if (ch == '^')
+          c += "^ ";
+        else
+          c += ch;
       }
       l = c.substr(0, 255);
     }
     if (o.convert_tabs) {
       std::string c;
-      for (char ch : l) c += ch == '\t' ? std::string(std::size_t(o.blanks), ' ') : std::string(1, ch);
+      for (char ch : l)
+        c += ch == '\t' ? std::string(std::size_t(o.blanks), ' ') : std::string(1, ch);
       l = c.substr(0, 255);
     }
     pages.back().bytes += l + "\r\n";
@@ -161,7 +168,8 @@ struct LeafRun {
   }
   std::vector<std::string> cutfiles(const std::string& base = "in") const {
     std::vector<std::string> files;
-    for (int i = 1; fs::exists(dir / cutfile(base, i)); ++i) files.push_back(read_file(dir / cutfile(base, i)));
+    for (int i = 1; fs::exists(dir / cutfile(base, i)); ++i)
+      files.push_back(read_file(dir / cutfile(base, i)));
     return files;
   }
   std::string report(const std::string& name, std::int64_t rows) const {
@@ -219,21 +227,37 @@ TEST(Vornleaf, Passes) {
   const std::string l300(300, 'w');
   const Case cases[] = {
       {"a, .PAGE, b", "a\r\n.PAGE\r\nb\r\n", plain, {"a\r\n\r\n", "b\r\n\r\n"}, {1, 1}},
-      {"text around the marker is lost", "a\r\nsee .Page 2\r\nb\r\nx\fy\r\nc\r\n", plain,
-       {"a\r\n\r\n", "b\r\n\r\n", "c\r\n\r\n"}, {1, 1, 1}},
-      {"a marker first and last", ".page\r\na\r\n\f\r\n", plain, {"\r\n", "a\r\n\r\n", "\r\n"},
+      {"text around the marker is lost",
+       "a\r\nsee .Page 2\r\nb\r\nx\fy\r\nc\r\n",
+       plain,
+       {"a\r\n\r\n", "b\r\n\r\n", "c\r\n\r\n"},
+       {1, 1, 1}},
+      {"a marker first and last",
+       ".page\r\na\r\n\f\r\n",
+       plain,
+       {"\r\n", "a\r\n\r\n", "\r\n"},
        {0, 1, 0}},
-      {"markers in a row", "a\r\n\f\r\n.PAGE\r\nb\r\n", plain, {"a\r\n\r\n", "\r\n", "b\r\n\r\n"},
+      {"markers in a row",
+       "a\r\n\f\r\n.PAGE\r\nb\r\n",
+       plain,
+       {"a\r\n\r\n", "\r\n", "b\r\n\r\n"},
        {1, 0, 1}},
       {"an empty input", "", plain, {"\r\n"}, {0}},
       {"x^2 with the letters converted", "x^2\r\n", letters, {"x^ 2\r\n\r\n"}, {1}},
       {"x^2 as it is", "x^2\r\n", plain, {"x^2\r\n\r\n"}, {1}},
-      {"letters to 7 bits, 7-bit ones stay", "\x86\x84\x94\x8f\x8e\x99 }{\r\n", letters,
-       {"}{|][\\ }{\r\n\r\n"}, {1}},
+      {"letters to 7 bits, 7-bit ones stay",
+       "\x86\x84\x94\x8f\x8e\x99 }{\r\n",
+       letters,
+       {"}{|][\\ }{\r\n\r\n"},
+       {1}},
       {"tabs as four blanks", "a\tb\r\n", tabs4, {"a    b\r\n\r\n"}, {1}},
       {"tabs and letters", "\x86\tb^\r\n", both, {"}    b^ \r\n\r\n"}, {1}},
       {"tabs stay", "a\tb\r\n", letters, {"a\tb\r\n\r\n"}, {1}},
-      {"a 300-character line is 255", l300 + "\r\n", plain, {std::string(255, 'w') + "\r\n\r\n"}, {1}},
+      {"a 300-character line is 255",
+       l300 + "\r\n",
+       plain,
+       {std::string(255, 'w') + "\r\n\r\n"},
+       {1}},
       {"Ctrl-Z ends the file", "a\r\nb\x1a\r\n.page\r\nc\r\n", plain, {"a\r\nb\r\n\r\n"}, {2}},
       {"unix lines, no last line end", "a\nb", plain, {"a\r\nb\r\n\r\n"}, {2}},
   };
@@ -261,8 +285,16 @@ TEST(Vornleaf, Passes) {
 TEST(Vornleaf, AgreesWithThePlainModel) {
   std::mt19937 random(23);
   const std::string specials[] = {
-      ".PAGE", "ab.pAgE", "x\fy", ".pag", "..page", std::string(300, 'L') + ".page",
-      std::string(250, 'L') + ".page", "\x86^\t\x99", "", "a\rb",
+      ".PAGE",
+      "ab.pAgE",
+      "x\fy",
+      ".pag",
+      "..page",
+      std::string(300, 'L') + ".page",
+      std::string(250, 'L') + ".page",
+      "\x86^\t\x99",
+      "",
+      "a\rb",
   };
   auto some_text = [&](std::size_t size) {
     std::string s;
@@ -279,12 +311,16 @@ TEST(Vornleaf, AgreesWithThePlainModel) {
       std::string input = some_text(at - 300);
       input += std::string(at - input.size(), 'p');  // a line that runs up to `at`
       input += "\r\n" + special + "\r\n" + some_text(2000);
-      vornleaf::LeafOptions o{false, false, bool(random() % 2), bool(random() % 2),
-                              int(random() % 21), bool(random() % 2)};
+      vornleaf::LeafOptions o{false,
+                              false,
+                              bool(random() % 2),
+                              bool(random() % 2),
+                              int(random() % 21),
+                              bool(random() % 2)};
       if (!o.convert_tabs) o.blanks = 0;
-      SCOPED_TRACE(testing::Message() << "special " << testing::PrintToString(special) << " at "
-                                      << at << " letters " << o.convert_letters << " tabs "
-                                      << o.convert_tabs << " echo " << o.echo);
+      SCOPED_TRACE(testing::Message()
+                   << "special " << testing::PrintToString(special) << " at " << at << " letters "
+                   << o.convert_letters << " tabs " << o.convert_tabs << " echo " << o.echo);
       LeafRun r;
       r.run(input, o);
       auto model = model_split(input, o);
@@ -352,15 +388,34 @@ TEST(Vornleaf, OldCutfilesAndTheInputItself) {
     std::string first;  // the first cutfile afterwards
   };
   const Case cases[] = {
-      {"DELETE answered No", false, "in.txt", {"in.002"}, "n\r",
+      {"DELETE answered No",
+       false,
+       "in.txt",
+       {"in.002"},
+       "n\r",
        "FILE {dir}in.002 ALREADY EXISTS\nDELETE (n,Y)? n\nUSER REQUESTED PROGRAM ABORT\n",
        "a\r\n\r\n"},
-      {"DELETE answered Yes", false, "in.txt", {"in.002"}, "y\r",
-       "FILE {dir}in.002 ALREADY EXISTS\nDELETE (n,Y)? y\n", "a\r\n\r\n"},
-      {"the input is TEMP.002", true, "TEMP.002", {}, "",
-       "FILE {DIR}TEMP.002 IS THE INPUT FILE\n\a", "a\r\n\r\n"},
-      {"a link to the input", false, "in.txt", {"link"}, "",
-       "FILE {dir}in.002 IS THE INPUT FILE\n\a", "a\r\n\r\n"},
+      {"DELETE answered Yes",
+       false,
+       "in.txt",
+       {"in.002"},
+       "y\r",
+       "FILE {dir}in.002 ALREADY EXISTS\nDELETE (n,Y)? y\n",
+       "a\r\n\r\n"},
+      {"the input is TEMP.002",
+       true,
+       "TEMP.002",
+       {},
+       "",
+       "FILE {DIR}TEMP.002 IS THE INPUT FILE\n\a",
+       "a\r\n\r\n"},
+      {"a link to the input",
+       false,
+       "in.txt",
+       {"link"},
+       "",
+       "FILE {dir}in.002 IS THE INPUT FILE\n\a",
+       "a\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -369,15 +424,17 @@ TEST(Vornleaf, OldCutfilesAndTheInputItself) {
     const std::string input = "a\r\n.page\r\nb\r\n";
     write_file(dir / c.input_name, input);
     for (const auto& o : c.old) {
-      if (o == "link") fs::create_hard_link(dir / c.input_name, dir / "in.002");
-      else write_file(dir / o, "old");
+      if (o == "link")
+        fs::create_hard_link(dir / c.input_name, dir / "in.002");
+      else
+        write_file(dir / o, "old");
     }
     Session s(true);
     s.keys("\r", option_keys({c.temp_names, true, true, false, 0, false}), c.answers, "n\r");
     EXPECT_EQ(s.run([&] { vornleaf::main_block(s.con, {c.input_name}); }), 0);
     std::string shown = c.shown;
-    for (auto [from, to] : {std::pair<std::string, std::string>{"{dir}", dir.dos_lower()},
-                            {"{DIR}", dir.dos()}})
+    for (auto [from, to] :
+         {std::pair<std::string, std::string>{"{dir}", dir.dos_lower()}, {"{DIR}", dir.dos()}})
       if (auto at = shown.find(from); at != std::string::npos) shown.replace(at, from.size(), to);
     std::string first = c.temp_names ? "TEMP.001" : "in.001";
     const std::string& out = s.platform.out;

@@ -199,33 +199,79 @@ TEST(Vornseg, Passes) {
   const std::string l300(300, 'q');
   const std::string l255(255, 'q');
   const Case cases[] = {
-      {"100 lines, 50 rows: an empty third cutfile", lines(100), {}, {lines(50), lines(100).substr(lines(50).size()), ""}, {50, 50, 0}},
-      {"101 lines, 50 rows", lines(101), {}, {lines(50), lines(100).substr(lines(50).size()), "line 101\r\n"}, {50, 50, 1}},
+      {"100 lines, 50 rows: an empty third cutfile",
+       lines(100),
+       {},
+       {lines(50), lines(100).substr(lines(50).size()), ""},
+       {50, 50, 0}},
+      {"101 lines, 50 rows",
+       lines(101),
+       {},
+       {lines(50), lines(100).substr(lines(50).size()), "line 101\r\n"},
+       {50, 50, 1}},
       {"an empty input", "", {}, {""}, {0}},
-      {"blank lines omitted", "word\r\n\r\nthird\r\nfourth\r\n", {false, true, 2, 79, true},
-       {"word\r\nthird\r\n", "fourth\r\n"}, {2, 1}},
-      {"only blank lines after a full cutfile", "a\r\nb\r\n \r\n\t\r\n", {false, true, 2, 79, true},
-       {"a\r\nb\r\n", ""}, {2, 0}},
-      {"blanks and tabs kept as an empty row", "a\r\n \t  \r\nb\r\n", {false, false, 2, 79, true},
-       {"a\r\n\r\n", "b\r\n"}, {2, 1}},
+      {"blank lines omitted",
+       "word\r\n\r\nthird\r\nfourth\r\n",
+       {false, true, 2, 79, true},
+       {"word\r\nthird\r\n", "fourth\r\n"},
+       {2, 1}},
+      {"only blank lines after a full cutfile",
+       "a\r\nb\r\n \r\n\t\r\n",
+       {false, true, 2, 79, true},
+       {"a\r\nb\r\n", ""},
+       {2, 0}},
+      {"blanks and tabs kept as an empty row",
+       "a\r\n \t  \r\nb\r\n",
+       {false, false, 2, 79, true},
+       {"a\r\n\r\n", "b\r\n"},
+       {2, 1}},
       {"truncated at 5", "abcdefgh\r\n", {false, false, 50, 5, false}, {"abcde\r\n"}, {1}},
-      {"wrapped at 5", "abcdefghijkl\r\n", {false, false, 50, 5, true},
-       {"abcde\r\nfghij\r\nkl\r\n"}, {3}},
-      {"a wrapped row ends in a blank", "abcd efgh\r\n", {false, false, 50, 5, true},
-       {"abcd \r\nefgh\r\n"}, {2}},
-      {"exactly the width is one row", "abcde\r\n", {false, false, 50, 5, true}, {"abcde\r\n"}, {1}},
-      {"wrapped rows count as rows, not lines", "abcdefghijk\r\nx\r\ny\r\n",
-       {false, false, 2, 5, true}, {"abcde\r\nfghij\r\nk\r\nx\r\n", "y\r\n"}, {4, 1}},
+      {"wrapped at 5",
+       "abcdefghijkl\r\n",
+       {false, false, 50, 5, true},
+       {"abcde\r\nfghij\r\nkl\r\n"},
+       {3}},
+      {"a wrapped row ends in a blank",
+       "abcd efgh\r\n",
+       {false, false, 50, 5, true},
+       {"abcd \r\nefgh\r\n"},
+       {2}},
+      {"exactly the width is one row",
+       "abcde\r\n",
+       {false, false, 50, 5, true},
+       {"abcde\r\n"},
+       {1}},
+      {"wrapped rows count as rows, not lines",
+       "abcdefghijk\r\nx\r\ny\r\n",
+       {false, false, 2, 5, true},
+       {"abcde\r\nfghij\r\nk\r\nx\r\n", "y\r\n"},
+       {4, 1}},
       {"trailing blanks, a tab and a formfeed dropped", "ab  \t\f\r\n", {}, {"ab\r\n"}, {1}},
       {"8-bit characters at the end stay", "ab\x80\xff\r\n", {}, {"ab\x80\xff\r\n"}, {1}},
-      {"control characters inside stay", "a\tb\x01" "c\r\n", {}, {"a\tb\x01" "c\r\n"}, {1}},
-      {"a 300-character line is 255, wrapped at 79", l300 + "\r\n", {},
+      {"control characters inside stay",
+       "a\tb\x01"
+       "c\r\n",
+       {},
+       {"a\tb\x01"
+        "c\r\n"},
+       {1}},
+      {"a 300-character line is 255, wrapped at 79",
+       l300 + "\r\n",
+       {},
        {l255.substr(0, 79) + "\r\n" + l255.substr(79, 79) + "\r\n" + l255.substr(158, 79) + "\r\n" +
         l255.substr(237) + "\r\n"},
        {4}},
-      {"a 300-character line truncated at 255", l300 + "\r\n", {false, false, 50, 255, false},
-       {l255 + "\r\n"}, {1}},
-      {"unix lines, Ctrl-Z ends the file", "a\nb\x1a" "c\nd\n", {}, {"a\r\nb\r\n"}, {2}},
+      {"a 300-character line truncated at 255",
+       l300 + "\r\n",
+       {false, false, 50, 255, false},
+       {l255 + "\r\n"},
+       {1}},
+      {"unix lines, Ctrl-Z ends the file",
+       "a\nb\x1a"
+       "c\nd\n",
+       {},
+       {"a\r\nb\r\n"},
+       {2}},
       {"no line end at the end", "a\r\nlast", {}, {"a\r\nlast\r\n"}, {2}},
   };
   for (const Case& c : cases) {
@@ -255,7 +301,8 @@ TEST(Vornseg, Passes) {
 TEST(Vornseg, AgreesWithThePlainModel) {
   std::mt19937 random(17);
   const std::string specials[] = {
-      "", " \t", std::string(300, 'L'), "end\t \f", "\x84\x94  ", "x\r", "a\rb", "\f", std::string(79, 'w'),
+      "",     " \t", std::string(300, 'L'), "end\t \f", "\x84\x94  ", "x\r",
+      "a\rb", "\f",  std::string(79, 'w'),
   };
   auto some_text = [&](std::size_t size) {
     std::string s;
@@ -273,10 +320,10 @@ TEST(Vornseg, AgreesWithThePlainModel) {
       input += "\r\n" + special + "\r\n" + some_text(3000);
       Options o{false, bool(random() % 2), int(200 + random() % 2000), int(1 + random() % 120),
                 bool(random() % 2)};
-      SCOPED_TRACE(testing::Message() << "special " << testing::PrintToString(special) << " at "
-                                      << at << " rows " << o.rows << " width " << o.width
-                                      << (o.wrap ? " wrap" : " truncate")
-                                      << (o.omit_blank ? " omit" : ""));
+      SCOPED_TRACE(testing::Message()
+                   << "special " << testing::PrintToString(special) << " at " << at << " rows "
+                   << o.rows << " width " << o.width << (o.wrap ? " wrap" : " truncate")
+                   << (o.omit_blank ? " omit" : ""));
       SegRun r;
       run_pass(r, input, o);
       auto model = model_cut(input, o);
@@ -325,8 +372,12 @@ TEST(Vornseg, OldCutfiles) {
       {"query, No at .001: nothing made", {1}, true, "n\r", {old}, "001"},
       {"query, .001 absent, .002 present, Yes", {2}, true, "y\r", {"a\r\nb\r\n", "c\r\n"}, "002"},
       {"query, .001 absent, .002 present, No", {2}, true, "n\r", {"a\r\nb\r\n", old}, "002"},
-      {"five old, three made: four and five stay", {1, 2, 3, 4, 5}, false, "",
-       {"a\r\nb\r\n", "c\r\n", old, old, old}, ""},
+      {"five old, three made: four and five stay",
+       {1, 2, 3, 4, 5},
+       false,
+       "",
+       {"a\r\nb\r\n", "c\r\n", old, old, old},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,9 +435,9 @@ TEST(Vornseg, CutfileThousandIsRefused) {
   EXPECT_EQ(r.cutfiles().size(), 999u);
   EXPECT_EQ(read_file(r.dir / "in.999"), "line 999\r\n");
   const std::string& out = r.s.platform.out;
-  EXPECT_NE(out.find(r.report(999, 1) + "ACCESS TO " + r.dir.dos_lower() +
-                     "in.:00 DENIED BY MS-DOS\n\a"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find(r.report(999, 1) + "ACCESS TO " + r.dir.dos_lower() + "in.:00 DENIED BY MS-DOS\n\a"),
+      std::string::npos);
   EXPECT_EQ(out.find("AGAIN"), std::string::npos);
   EXPECT_EQ(out.find("ELAPSED"), std::string::npos);
 }
@@ -428,7 +479,7 @@ TEST(Vornseg, CommandLineHelpAndInstructions) {
   // Switches are skipped; the first other name is offered, the rest ignored.
   Session s;
   s.keys("y\r");
-  s.keys(Ret);  // to continue
+  s.keys(Ret);               // to continue
   s.keys(Ret, "\r", "n\r");  // the name, not found: no listing, no new pass
   EXPECT_EQ(s.run([&] { vornseg::main_block(s.con, {"/x", "report.txt", "other"}); }), 0);
   Session t;
