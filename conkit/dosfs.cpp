@@ -394,6 +394,7 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
   bool as_left = found != entries_.end() && found->second.own_stamp && found->second.stamp == stamp;
   auto names = read_names(linux_directory);
   ++reads_;
+  ++reads_of_[linux_directory];
   if (!names) return unreadable_;
   // A program visits few directories; a long run through many starts afresh.
   constexpr std::size_t most_directories = 64;

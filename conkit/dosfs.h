@@ -138,6 +138,11 @@ class DirectoryCache {
 
   // How many times a directory was read: a measure for tests and benchmarks.
   std::uint64_t reads() const { return reads_; }
+  // The same for one directory, named as in names().
+  std::uint64_t reads(const std::string& linux_directory) const {
+    auto found = reads_of_.find(linux_directory);
+    return found == reads_of_.end() ? 0 : found->second;
+  }
 
   // The program's own creations, added as it makes them, so that making many files
   // does not mean reading a large directory again after each. Before creating,
@@ -167,6 +172,7 @@ class DirectoryCache {
   std::unordered_map<std::string, Entry> entries_;
   DirectoryNames unreadable_{std::vector<std::string>{}};
   std::uint64_t reads_ = 0;
+  std::unordered_map<std::string, std::uint64_t> reads_of_;
 };
 
 // The cache that the path functions of this process share.

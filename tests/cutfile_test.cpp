@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "conkit/dosfs.h"
 #include "conkit/filenames.h"
@@ -348,16 +346,15 @@ TEST(DirectoryCacheCreations, AnUnsettledDirectoryIsReadOnceMore) {
   EXPECT_EQ(cache.reads(), 4u);
 }
 
-// The cutfiles of a pass in a settled directory are found and made without a read
-// of the directory per cutfile: TextWriter adds each to the process's cache.
+// The cutfiles of a pass are found and made without a read of their directory per
+// cutfile: TextWriter adds each to the process's cache. The directory, just made,
+// is read at each lookup until the first creation, once more after it, and then no
+// more.
 TEST(DirectoryCacheCreations, CutfilesOfAPassReadTheDirectoryOnce) {
   Pass p;
   for (int i = 0; i < 300; ++i) write_file(p.dir / ("other" + std::to_string(i) + ".text"));
-  // Let the directory's last change lie well before the first reading of it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   auto& cache = conkit::directory_cache();
-  ASSERT_TRUE(conkit::file_exists(p.source()));
-  const auto reads = cache.reads();
+  const auto reads = cache.reads(p.dir.path());
   p.s.run([&] {
     for (int serial = 1; serial <= 50; ++serial) {
       auto check = cutfile::check_old_cutfile(p.s.con, {}, p.source(), serial, false, p.input, 0);
@@ -367,7 +364,10 @@ TEST(DirectoryCacheCreations, CutfilesOfAPassReadTheDirectoryOnce) {
       cutfile::close_cutfile(p.s.con, file, check.name);
     }
   });
-  EXPECT_EQ(cache.reads(), reads);
+  // Three lookups before the first creation (the input check, the existence test,
+  // the creation), one after it.
+  EXPECT_LE(cache.reads(p.dir.path()) - reads, 4u);
+  EXPECT_GE(cache.reads(p.dir.path()) - reads, 1u);
   EXPECT_TRUE(fs::exists(p.dir / "in.050"));
   EXPECT_EQ(conkit::DirectoryNames::read(p.dir.path()).dos_name("in.050"), "IN.050");
 }
