@@ -53,12 +53,14 @@ Text name_for(const Form& form, std::string_view source, int serial) {
 OldCheck check_old_cutfile(Console& con, const Form& form, std::string_view source, int serial,
                            bool deletion_query, const InputFile& input, double start_time) {
   OldCheck check{name_for(form, source, serial)};
-  if (names_input(check.name, input)) {
+  // Only a file that exists can be the input.
+  bool exists = file_exists(check.name);
+  if (exists && names_input(check.name, input)) {
     refuse_input(con, check.name);
     check.stop = Stop::is_input;
     return check;
   }
-  if (file_exists(check.name) && deletion_query) {
+  if (exists && deletion_query) {
     con.writeln(cat({"FILE ", check.name, " ALREADY EXISTS"}));
     if (!ask_yes_no(con, "DELETE", 'Y', 79, start_time)) {
       if (form.abort_line) con.writeln("USER REQUESTED PROGRAM ABORT");

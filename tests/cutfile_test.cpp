@@ -364,9 +364,9 @@ TEST(DirectoryCacheCreations, CutfilesOfAPassReadTheDirectoryOnce) {
       cutfile::close_cutfile(p.s.con, file, check.name);
     }
   });
-  // Three lookups before the first creation (the input check, the existence test,
-  // the creation), one after it.
-  EXPECT_LE(cache.reads(p.dir.path()) - reads, 4u);
+  // Two lookups before the first creation (the existence test, the creation), one
+  // after it.
+  EXPECT_LE(cache.reads(p.dir.path()) - reads, 3u);
   EXPECT_GE(cache.reads(p.dir.path()) - reads, 1u);
   EXPECT_TRUE(fs::exists(p.dir / "in.050"));
   EXPECT_EQ(conkit::DirectoryNames::read(p.dir.path()).dos_name("in.050"), "IN.050");
