@@ -275,7 +275,7 @@ Text dos_capitals(std::string_view name) {
 }
 
 DirectoryNames::DirectoryNames(std::vector<std::string> linux_names)
-    : entries_(assign_dos_names(std::move(linux_names))) {
+    : entries_(assign_dos_names(std::move(linux_names))), sorted_(entries_.size()) {
   by_dos_name_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     by_dos_name_.emplace(entries_[i].dos_name, i);
@@ -303,11 +303,31 @@ DirectoryNames DirectoryNames::read(const std::string& linux_directory) {
 }
 
 std::optional<Text> DirectoryNames::dos_name(std::string_view linux_name) const {
+  auto sorted_end = entries_.begin() + std::ptrdiff_t(sorted_);
   auto it =
-      std::lower_bound(entries_.begin(), entries_.end(), linux_name,
+      std::lower_bound(entries_.begin(), sorted_end, linux_name,
                        [](const NameAlias& e, std::string_view n) { return e.linux_name < n; });
-  if (it == entries_.end() || it->linux_name != linux_name) return std::nullopt;
-  return it->dos_name;
+  if (it != sorted_end && it->linux_name == linux_name) return it->dos_name;
+  if (added_.empty()) return std::nullopt;
+  auto found = added_.find(std::string(linux_name));
+  if (found == added_.end()) return std::nullopt;
+  return entries_[found->second].dos_name;
+}
+
+bool DirectoryNames::add(const std::string& linux_name) {
+  // A name that is its own DOS name and meets no other entry's, in either index,
+  // leaves every other entry's DOS name as a fresh reading would give it: valid
+  // names come first there, and no alias was this name.
+  auto cp = cp437::from_utf8(linux_name);
+  if (!cp || !is_valid_dos_name(*cp)) return false;
+  Text dos = dos_capitals(*cp);
+  if (by_dos_name_.contains(dos) || by_folded_name_.contains(dos)) return false;
+  std::size_t i = entries_.size();
+  entries_.push_back({linux_name, dos});
+  by_dos_name_.emplace(dos, i);
+  by_folded_name_.emplace(dos, i);
+  added_.emplace(linux_name, i);
+  return true;
 }
 
 std::optional<std::string> DirectoryNames::linux_name(std::string_view dos_component) const {
@@ -351,20 +371,30 @@ std::int64_t wall_clock_ns() {
 DirectoryCache::DirectoryCache(Clock clock)
     : clock_(clock ? std::move(clock) : Clock(wall_clock_ns)) {}
 
+bool DirectoryCache::stamp_of(const std::string& linux_directory, Stamp& stamp) {
+  struct stat st;
+  if (::stat(linux_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+           nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  return true;
+}
+
 const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) {
   // The clock before the stamp: a change during the read then counts as after it.
   std::int64_t read_time = clock_();
-  struct stat st;
-  if (::stat(linux_directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return unreadable_;
-  Stamp stamp{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
-              nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  Stamp stamp;
+  if (!stamp_of(linux_directory, stamp)) return unreadable_;
 
   auto found = entries_.find(linux_directory);
   if (found != entries_.end() && found->second.settled && found->second.stamp == stamp)
     return found->second.names;
 
+  // A directory as the program's own last creation left it is as settled as that
+  // creation made it (see note_created): reading it again shows what came before.
+  bool as_left = found != entries_.end() && found->second.own_stamp && found->second.stamp == stamp;
   auto names = read_names(linux_directory);
   ++reads_;
+  ++reads_of_[linux_directory];
   if (!names) return unreadable_;
   // A program visits few directories; a long run through many starts afresh.
   constexpr std::size_t most_directories = 64;
@@ -372,10 +402,41 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
 
   Entry& e = entries_[linux_directory];
   e.stamp = stamp;
-  bool whole_seconds = st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0;
-  e.settled = stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : fine_margin_ns);
+  bool whole_seconds = stamp.ctime_ns % 1'000'000'000 == 0 && stamp.mtime_ns % 1'000'000'000 == 0;
+  e.settled =
+      as_left || stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : fine_margin_ns);
+  e.own_stamp = as_left;
   e.names = DirectoryNames(std::move(*names));
   return e.names;
+}
+
+bool DirectoryCache::was_current(const std::string& linux_directory) {
+  auto found = entries_.find(linux_directory);
+  Stamp stamp;
+  return found != entries_.end() && stamp_of(linux_directory, stamp) && stamp == found->second.stamp;
+}
+
+void DirectoryCache::note_created(const std::string& linux_directory, const std::string& linux_name,
+                                  bool was_current) {
+  auto found = entries_.find(linux_directory);
+  if (found == entries_.end()) return;
+  Entry& e = found->second;
+  // An open of a file that was there already changes no entry.
+  if (was_current && e.names.dos_name(linux_name)) return;
+  // The new stamp is trusted as far as what was kept was: a stat that has seen a
+  // change time makes the kernel (since Linux 6.13, on its common file systems)
+  // stamp the next change with a newer one, so a later change by another process
+  // still shows. Only a change made by another process between the creation and
+  // this stat, in the same tick of the clock, would go unseen. What was kept before
+  // it unsettled is read once more at the next lookup, and is settled then.
+  Stamp stamp;
+  if (!was_current || !stamp_of(linux_directory, stamp) || stamp.inode != e.stamp.inode ||
+      stamp.device != e.stamp.device || !e.names.add(linux_name)) {
+    entries_.erase(found);
+    return;
+  }
+  e.stamp = stamp;
+  e.own_stamp = true;
 }
 
 DirectoryCache& directory_cache() {

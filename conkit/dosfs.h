@@ -102,11 +102,18 @@ class DirectoryNames {
   // matches ignoring case.
   std::optional<std::string> linux_name(std::string_view dos_component) const;
 
-  // Every entry, in byte order of the Linux names.
+  // Every entry, in byte order of the Linux names; the names added since come last.
   const std::vector<NameAlias>& entries() const { return entries_; }
+
+  // Adds a new entry whose Linux name is a valid DOS name that no entry's DOS name
+  // or Linux name (ignoring case) already takes, so that it keeps its name and no
+  // other entry's name changes; false (nothing added) otherwise.
+  bool add(const std::string& linux_name);
 
  private:
   std::vector<NameAlias> entries_;
+  std::size_t sorted_ = 0;  // entries_ up to here are in byte order; add() appends
+  std::unordered_map<std::string, std::size_t> added_;  // Linux name -> its entry
   // Indexes into entries_, so that a lookup costs no pass over a large directory:
   // by DOS name, and by Linux name in code page 437 capitals (the first in byte order).
   std::unordered_map<Text, std::size_t> by_dos_name_;
@@ -131,6 +138,20 @@ class DirectoryCache {
 
   // How many times a directory was read: a measure for tests and benchmarks.
   std::uint64_t reads() const { return reads_; }
+  // The same for one directory, named as in names().
+  std::uint64_t reads(const std::string& linux_directory) const {
+    auto found = reads_of_.find(linux_directory);
+    return found == reads_of_.end() ? 0 : found->second;
+  }
+
+  // The program's own creations, added as it makes them, so that making many files
+  // does not mean reading a large directory again after each. Before creating,
+  // was_current(directory) tells whether what is kept of it is current; after,
+  // note_created adds the new entry when it was and the name takes no other's
+  // place, and takes the directory's new stamp; otherwise what is kept is dropped.
+  bool was_current(const std::string& linux_directory);
+  void note_created(const std::string& linux_directory, const std::string& linux_name,
+                    bool was_current);
 
   void clear() { entries_.clear(); }
 
@@ -140,15 +161,18 @@ class DirectoryCache {
     std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
     bool operator==(const Stamp&) const = default;
   };
+  static bool stamp_of(const std::string& linux_directory, Stamp& stamp);
   struct Entry {
     Stamp stamp;
     bool settled = false;  // changes after the read will show in the stamp
+    bool own_stamp = false;  // the stamp is the one the program's own creation left
     DirectoryNames names{std::vector<std::string>{}};
   };
   Clock clock_;
   std::unordered_map<std::string, Entry> entries_;
   DirectoryNames unreadable_{std::vector<std::string>{}};
   std::uint64_t reads_ = 0;
+  std::unordered_map<std::string, std::uint64_t> reads_of_;
 };
 
 // The cache that the path functions of this process share.

@@ -527,10 +527,19 @@ int TextWriter::open_as(const std::string& linux_path, bool device, const InputF
   // new plain file in the device directory, where no file is made at all. The file
   // is truncated only once it is known not to be the input.
   bool may_create = !device && !in_device_directory(linux_path);
+  // A file the program makes is added to what the path lookups keep of its
+  // directory, so that the next name there is found without reading it all again.
+  auto slash = linux_path.rfind('/');
+  std::string directory = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : linux_path.substr(0, slash);
+  std::string entry = slash == std::string::npos ? linux_path : linux_path.substr(slash + 1);
+  bool cache_current = may_create && directory_cache().was_current(directory);
   int fd = ::open(linux_path.c_str(), O_WRONLY | O_CLOEXEC | (may_create ? O_CREAT : 0), 0666);
   if (fd < 0 && errno == ENOENT && !may_create)
     return fail(device ? doserr::drive_not_ready : doserr::access_denied, where);
   if (fd < 0) return fail(dos_open_error(errno, linux_path), where);
+  if (may_create) directory_cache().note_created(directory, entry, cache_current);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int err = errno;

@@ -197,5 +197,87 @@ TEST(ExitCodes, VorncropEndsAndTheirStatus) {
   EXPECT_EQ(read_file(dir / "out.txt"), "one\r\ntwo\r\n");
 }
 
+// How VORNSEG ends: the cutfiles made, refused, not closed, not written.
+TEST(ExitCodes, VornsegEnds) {
+  TempDir dir;
+  write_file(dir / "IN.TXT", "one\r\ntwo\r\n");
+  std::string big;
+  for (int i = 0; i < 100; ++i) big += std::string(100, 'x') + "\r\n";
+  write_file(dir / "BIG.TXT", big);
+  write_file(dir / "DIR.TXT", "one\r\n");
+  write_file(dir / "FULL.TXT", "one\r\n");
+  write_file(dir / "X.001", "one\r\n");
+  fs::create_directory(dir / "dir.001");
+  fs::create_symlink("/dev/full", dir / "full.001");
+  fs::create_symlink("/dev/full", dir / "big.001");
+  // INSTRUCTIONS, the name, the five options, AGAIN.
+  const std::string pass = "\n\n\n\n\n\n\nn\n";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"the closing line", {"IN.TXT"}, pass, 0, "   ELAPSED: "},
+      {"help", {"/x", "?"}, "", 0, "   or: VORNSEG ?"},
+      {"a cutfile that is the input", {"X.001"}, pass, 0, "x.001 IS THE INPUT FILE"},
+      {"a cutfile that cannot be created", {"DIR.TXT"}, pass, 1, "dir.001 DENIED BY MS-DOS"},
+      {"a cutfile that cannot be closed", {"FULL.TXT"}, pass, 1,
+       "DISK FULL(?), FILE MAY BE TRUNCATED"},
+      {"a cutfile that cannot be written", {"BIG.TXT"}, pass, 101, "Runtime error 101 at "},
+      {"the keyboard input ended", {"IN.TXT"}, "\n\n", 1, "END OF KEYBOARD INPUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipedRun r = run_piped({program_path("VORNSEG"), c.args, {}, 80, 25, dir.path()}, c.input);
+    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(read_file(dir / "X.001"), "one\r\n");
+}
+
+// How VORNLEAF ends: the cutfiles made, refused, not closed, declined.
+TEST(ExitCodes, VornleafEnds) {
+  TempDir dir;
+  write_file(dir / "IN.TXT", "one\r\n.page\r\ntwo\r\n");
+  write_file(dir / "DIR.TXT", "one\r\n");
+  write_file(dir / "FULL.TXT", "one\r\n");
+  write_file(dir / "OLD.TXT", "one\r\n");
+  write_file(dir / "OLD.001", "old\r\n");
+  fs::create_directory(dir / "dir.001");
+  fs::create_symlink("/dev/full", dir / "full.001");
+  // The name, the five options, AGAIN.
+  const std::string pass = "\n\n\n\n\n\nn\n";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"the closing line", {"IN.TXT"}, pass, 0, "   ELAPSED: "},
+      {"help", {"?"}, "", 0, "   or: VORNLEAF ?"},
+      {"usage", {"a", "b"}, "", 0, "Usage: VORNLEAF [FileName]"},
+      {"DELETE answered No", {"OLD.TXT"}, "\n\ny\n\n\n\nn\nn\n", 0, "USER REQUESTED PROGRAM ABORT"},
+      {"a cutfile that cannot be created", {"DIR.TXT"}, pass, 1,
+       "THE FILE OR THE DISK IS PROBABLY PROTECTED"},
+      {"a cutfile that cannot be closed", {"FULL.TXT"}, pass, 1,
+       "DISK FULL(?), FILE MAY BE TRUNCATED"},
+      {"the keyboard input ended", {"IN.TXT"}, "\n", 1, "END OF KEYBOARD INPUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipedRun r = run_piped({program_path("VORNLEAF"), c.args, {}, 80, 25, dir.path()}, c.input);
+    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(read_file(dir / "OLD.001"), "old\r\n");
+}
+
 }  // namespace
 }  // namespace testing_kit

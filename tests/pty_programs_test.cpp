@@ -474,5 +474,80 @@ TEST_F(PtyPrograms, VorncropWithItsInstructions) {
   EXPECT_EQ(p.cursor(), (Pos{17, 1}));
 }
 
+TEST_F(PtyPrograms, VornsegCutsAFile) {
+  write("IN.TXT", "one\r\ntwo  \r\nthree\r\n");
+  PtyProgram& p = start("VORNSEG", {"IN.TXT"});
+  title_ = "VORNSEG, Ver 1.9, VORN text tools, Wed 26-May-93";
+  ASSERT_TRUE(asking(6, "INSTRUCTIONS (N,y)? "));
+  expect_about_header();
+  p.send(ret);
+  ASSERT_TRUE(asking(7, "INPUT FILE NAME? IN.TXT"));
+  p.send(ret);
+  ASSERT_TRUE(asking(8, "DELETION QUERY ON OLD CUTFILES (N,y)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(9, "OMIT BLANK LINES (N,y)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(10, "NUMBER OF ROWS PER CUTFILE (RETURN=50)? "));
+  p.send("2" + ret);
+  ASSERT_TRUE(asking(11, "MAXIMUM WIDTH              (RETURN=79)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(12, "WRAP (n,Y)? "));
+  p.send(ret);
+
+  ASSERT_TRUE(asking(20, "AGAIN (from beginning) (N,y)? "));
+  const std::string cut = dir_.dos_lower() + "in.";
+  const std::vector<std::string> shown = {"one", "two", "FILE " + cut + "001 READY",
+                                          "CONTAINS 2 ROWS", "three", "FILE " + cut + "002 READY",
+                                          "CONTAINS 1 ROWS"};
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(p.row(13 + int(i)), shown[i]);
+  // The reports in black on green, the rest of their rows and the text yellow on black.
+  EXPECT_EQ(p.colour(15, 1), (CellColour{black, 2}));
+  EXPECT_EQ(p.colour(16, 15), (CellColour{black, 2}));
+  EXPECT_EQ(p.colour(16, 16), (CellColour{yellow, black}));
+  EXPECT_EQ(p.colour(13, 1), (CellColour{yellow, black}));
+  EXPECT_EQ(read_file(dir_ / "in.001"), "one\r\ntwo\r\n");
+  EXPECT_EQ(read_file(dir_ / "in.002"), "three\r\n");
+
+  p.send("n" + ret);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  expect_terminal_restored(21);
+}
+
+TEST_F(PtyPrograms, VornleafSplitsAFile) {
+  write("IN.TXT", "one\r\n.PAGE\r\ntwo\tx\r\n");
+  PtyProgram& p = start("VORNLEAF", {"IN.TXT"});
+  title_ = "VORN LEAFmaker, Ver 1.12, VORN text tools, Wed 26-May-93";
+  ASSERT_TRUE(asking(6, "INPUT FILE NAME? IN.TXT"));
+  expect_about_header();
+  p.send(ret);
+  ASSERT_TRUE(asking(7, "RENAME CUTFILES AS TEMP.xxx    (N,y)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(8, "DELETION QUERY ON OLD CUTFILES (N,y)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(9, "CONVERT åäöÅÄÖ to }{|][\\       (n,Y)? "));
+  p.send(ret);
+  ASSERT_TRUE(asking(10, "CONVERT TABS TO BLANKS         (N,y)? "));
+  p.send("y" + ret);
+  ASSERT_TRUE(asking(11, "NUMBER OF BLANKS          (RETURN=1)? "));
+  p.send("2" + ret);
+  ASSERT_TRUE(asking(12, "ALSO TO SCREEN                 (N,y)? "));
+  p.send("y" + ret);
+
+  ASSERT_TRUE(asking(19, "AGAIN (from beginning) (N,y)? "));
+  const std::string cut = dir_.dos_lower() + "in.";
+  const std::vector<std::string> shown = {"one", " FILE " + cut + "001 READY",
+                                          " CONTAINS 1 (+1) ROWS", "two  x",
+                                          " FILE " + cut + "002 READY", " CONTAINS 1 (+1) ROWS"};
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(p.row(13 + int(i)), shown[i]);
+  EXPECT_EQ(p.colour(14, 1), (CellColour{black, 2}));
+  EXPECT_EQ(p.colour(13, 1), (CellColour{yellow, black}));
+  EXPECT_EQ(read_file(dir_ / "in.001"), "one\r\n\r\n");
+  EXPECT_EQ(read_file(dir_ / "in.002"), "two  x\r\n\r\n");
+
+  p.send(ret);
+  EXPECT_EQ(p.wait_exit(), ExitStatus::exited(0));
+  expect_terminal_restored(20);
+}
+
 }  // namespace
 }  // namespace testing_kit
