@@ -82,6 +82,17 @@ class InputFile {
   // input lets the console look at the keyboard and show the screen (Console::working).
   void set_between_buffers(std::function<void()> hook) { between_buffers_ = std::move(hook); }
 
+  // How many bytes may be read from the start of a line just given by a reader: up to
+  // the end of the bytes in the buffer for a line that stands there, only the line
+  // itself for one put together elsewhere. A caller may copy a fixed number of bytes
+  // past a short line and keep only the line's part.
+  std::size_t readable_from(std::string_view line) const {
+    auto at = reinterpret_cast<std::uintptr_t>(line.data());
+    auto begin = reinterpret_cast<std::uintptr_t>(buffer_.data());
+    auto end = reinterpret_cast<std::uintptr_t>(end_);
+    return at >= begin && at <= end ? std::max(std::size_t(end - at), line.size()) : line.size();
+  }
+
  protected:
   // Makes at least one byte ready at pos_; false at the physical end, after a
   // failure (which it reports), or when the file is not open.

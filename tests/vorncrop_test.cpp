@@ -70,10 +70,18 @@ ModelLine model_line(std::string l, const TrimOptions& o, char pad) {
   return r;
 }
 
-ModelLine fast_line(const std::string& line, const TrimOptions& o, char pad) {
-  char out[line_room];
-  CroppedLine c = crop_line(line, o, pad, out);
-  return {std::string(out, c.length), c.refused ? 1 : c.overflows, c.refused};
+// The line at the start of a buffer with `readable` bytes (the line and what follows
+// it, `junk`), and an output space of max_text characters: both on the heap at their
+// exact sizes, so that a sanitizer sees any access past either.
+ModelLine fast_line(const std::string& line, const TrimOptions& o, char pad,
+                    std::size_t readable = 0, const std::string& junk = {}) {
+  readable = std::max(readable, line.size());
+  std::vector<char> in(line.begin(), line.end());
+  for (std::size_t k = line.size(); k < readable; ++k) in.push_back(junk[k % junk.size()]);
+  in.shrink_to_fit();
+  std::vector<char> out(conkit::max_text);
+  CroppedLine c = crop_line(std::string_view(in.data(), line.size()), o, pad, out.data(), readable);
+  return {std::string(out.data(), c.length), c.refused ? 1 : c.overflows, c.refused};
 }
 
 std::string describe(const TrimOptions& o) {
@@ -183,11 +191,20 @@ TEST(CropLine, AgreesWithTheStepsAtEveryLengthAndEdge) {
           TrimOptions o{margin, first, last, pad};
           SCOPED_TRACE(describe(o));
           for (const std::string& line : lines) {
+            // The bytes readable after the line: none, around the last column (where
+            // the copy of a fixed size starts), and plenty.
+            const std::size_t n = line.size(), to_last = std::size_t(last);
+            std::vector<std::size_t> readables = {n, n + 300};
+            for (std::size_t r : {to_last - 1, to_last, to_last + 1})
+              if (r > n) readables.push_back(r);
             for (char pad_char : {' ', '\x7f'}) {
-              ModelLine m = model_line(line, o, pad_char), f = fast_line(line, o, pad_char);
-              ASSERT_EQ(f.out, m.out) << "length " << line.size();
-              ASSERT_EQ(f.messages, m.messages) << "length " << line.size();
-              ASSERT_EQ(f.refused, m.refused) << "length " << line.size();
+              ModelLine m = model_line(line, o, pad_char);
+              for (std::size_t readable : readables) {
+                ModelLine f = fast_line(line, o, pad_char, readable, visible + invisible);
+                ASSERT_EQ(f.out, m.out) << "length " << n << ", readable " << readable;
+                ASSERT_EQ(f.messages, m.messages) << "length " << n << ", readable " << readable;
+                ASSERT_EQ(f.refused, m.refused) << "length " << n << ", readable " << readable;
+              }
             }
           }
         }
@@ -301,6 +318,38 @@ TEST(VorncropPass, LinesAtEveryOffsetAroundTheBufferEdges) {
           ASSERT_EQ(r.transcript, m.messages);
         }
       }
+}
+
+// What may be read from a line's start: to the end of the buffer's bytes for a line
+// that stands in the buffer, the line alone for one that crosses the buffer's end.
+TEST(VorncropReader, ReadableFromALineReachesTheBufferEndExactly) {
+  const std::size_t buffer = conkit::file_buffer_size;
+  std::mt19937 random(5);
+  std::string input;
+  while (input.size() < 3 * buffer + 5000) {
+    input += std::string(random() % 300, 'x');
+    input += random() % 3 == 0 ? "\n" : "\r\n";
+  }
+  input += "no line end";
+  TempDir dir;
+  write_file(dir / "in.txt", input);
+  conkit::TextReader in;
+  ASSERT_EQ(in.open(dir / "in.txt"), 0);
+  std::size_t at = 0, lines = 0, crossing = 0;
+  in.scan_lines([&](std::string_view line, bool) {
+    std::size_t lf = std::min(input.find('\n', at), input.size());
+    std::size_t buffer_end = std::min((at / buffer + 1) * buffer, input.size());
+    bool in_buffer = lf < buffer_end;
+    SCOPED_TRACE(testing::Message() << "line at " << at);
+    EXPECT_EQ(in.readable_from(line), in_buffer ? buffer_end - at : line.size());
+    crossing += !in_buffer;
+    ++lines;
+    at = lf + 1;
+    return true;
+  });
+  EXPECT_EQ(at, input.size() + 1);
+  EXPECT_GE(crossing, 3u);
+  EXPECT_GT(lines, 1000u);
 }
 
 // Random files of every kind of line through every option set: the file and the

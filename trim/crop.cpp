@@ -204,7 +204,7 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
   bool stopped = false;
   in.scan_lines([&](std::string_view line, bool) {
     ++rows;
-    CroppedLine c = crop_line(line, options, pad, out.line_space());
+    CroppedLine c = crop_line(line, options, pad, out.line_space(), in.readable_from(line));
     if (c.refused) {
       write_overflow(con, rows);
       beep(con);

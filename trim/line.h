@@ -33,10 +33,17 @@ inline constexpr std::size_t line_room = conkit::max_text + 2;
 
 // The position of the last character above 32 (unsigned) or a formfeed; 0 if none.
 inline int visible_length(std::string_view line) {
-  for (std::size_t k = line.size(); k > 0; --k) {
+  auto visible = [&](std::size_t k) {
     auto c = static_cast<unsigned char>(line[k - 1]);
-    if (c > 32 || c == '\f') return int(k);
-  }
+    return c > 32 || c == '\f';
+  };
+  std::size_t k = line.size();
+  if (k == 0) return 0;
+  // One blank before the line end is common, and whether a line has it is a toss-up
+  // for the branch predictor: it is taken off by arithmetic, the loop is for the rest.
+  k -= std::size_t(!visible(k));
+  for (; k > 0; --k)
+    if (visible(k)) return int(k);
   return 0;
 }
 
@@ -71,8 +78,10 @@ struct CroppedLine {
 };
 
 // Transforms one input line (at most 255 characters) into out, which has room for
-// max_text characters. The options must lie in their ranges.
-inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char pad_char, char* out) {
+// max_text characters. The options must lie in their ranges. `readable` bytes may be
+// read from the line's start (at least the line).
+inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char pad_char, char* out,
+                             std::size_t readable) {
   constexpr int room = int(conkit::max_text);
   const int n = int(line.size());
   const int first = o.first_column, margin = o.left_margin;
@@ -84,6 +93,15 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
     const int e = std::min(visible_length(line), o.last_column);
     if (margin > 0) std::memset(out, pad_char, std::size_t(margin));
     r.length = std::size_t(margin);
+    // Where the bytes up to the last column may be read, all of them are copied,
+    // whatever the line's length, and only the line's part is kept: the copy's size
+    // is the same for every line of the pass, so its branches are always foreseen,
+    // where line lengths at random would miss them half the time.
+    if (readable >= std::size_t(o.last_column)) {
+      copy_short(out + margin, line.data() + first - 1, std::size_t(o.last_column - first + 1));
+      r.length += std::size_t(std::max(0, e - first + 1));
+      return r;
+    }
     if (e >= first) {
       copy_short(out + margin, line.data() + first - 1, std::size_t(e - first + 1));
       r.length += std::size_t(e - first + 1);
