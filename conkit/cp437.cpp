@@ -81,11 +81,11 @@ char* put_glyph(std::uint8_t c, char* out) {
   return out + utf8_table.length[c];
 }
 
-// The glyphs of s[0..n) to out, which has room for 3 * n + 1 bytes; returns the
+// The glyphs of s[0..n) to out, which has room for 3 * n + 16 bytes; returns the
 // end. Printable ASCII (32 to 126) is its own glyph and goes sixteen bytes at a
-// time; a block with other codes goes as far as its first such code the same way,
-// and from there byte by byte through the table (in a mixed text, codes that are
-// not ASCII come every few bytes, and looking for each of them costs more).
+// time; in a block with other codes, each of them goes through the table and the
+// ASCII between them in one store each (in a mixed text the other codes come every
+// few bytes). Stores may run past the end of the glyphs: what follows overwrites it.
 char* put_glyphs(const std::uint8_t* s, std::size_t n, char* out) {
   std::size_t i = 0;
 #ifdef __SSE2__
@@ -94,17 +94,30 @@ char* put_glyphs(const std::uint8_t* s, std::size_t n, char* out) {
   auto others = [&](__m128i x) {
     return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, del))));
   };
+  auto store16 = [](char* p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); };
   for (; i + 16 <= n; i += 16) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+    store16(out, x);
     unsigned other = others(x);
     if (other == 0) {
       out += 16;
       continue;
     }
-    int k = __builtin_ctz(other);
-    out += k;
-    for (; k < 16; ++k) out = put_glyph(s[i + std::size_t(k)], out);
+    // The block twice over, so that sixteen bytes from any offset in its first half
+    // can be loaded.
+    alignas(16) std::uint8_t block[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), x);
+    int done = 0;  // bytes of the block converted
+    do {
+      int k = __builtin_ctz(other);
+      store16(out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + done)));
+      out = put_glyph(block[k], out + (k - done));
+      done = k + 1;
+      other &= other - 1;
+    } while (other != 0);
+    store16(out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + done)));
+    out += 16 - done;
   }
   if (i < n && n >= 16) {
     // The last sixteen bytes, when all ASCII, go in one store over the output of
@@ -131,7 +144,7 @@ void append_glyphs(std::string& out, std::string_view codes) {
   // Through a buffer with room for the longest glyphs, so that the string grows by
   // what was written only.
   constexpr std::size_t chunk = 256;
-  char buf[3 * chunk + 1];
+  char buf[3 * chunk + 16];
   auto s = reinterpret_cast<const std::uint8_t*>(codes.data());
   for (std::size_t i = 0; i < codes.size(); i += chunk) {
     std::size_t n = std::min(chunk, codes.size() - i);

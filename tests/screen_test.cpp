@@ -167,9 +167,13 @@ std::unique_ptr<char[]> exact_copy(const std::string& text) {
   return copy;
 }
 
-// The glyphs of a whole text are the glyphs of its codes one after another.
+// The glyphs of a whole text are the glyphs of its codes one after another; long
+// texts of the longest glyphs too, whatever room the conversion takes for them.
 TEST(Glyphs, WholeTextsConvertAsCodeByCode) {
-  for (const std::string& text : texts_with_every_special_at_every_offset(true)) {
+  auto texts = texts_with_every_special_at_every_offset(true);
+  for (std::size_t n = 240; n <= 530; n += n < 272 || n > 500 ? 1 : 97)
+    for (char c : {'\x01', '\xcd'}) texts.push_back(std::string(n, c));
+  for (const std::string& text : texts) {
     std::string expected = "before";
     for (unsigned char c : text) expected += cp437::glyph_utf8(c);
     auto exact = exact_copy(text);
