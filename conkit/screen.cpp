@@ -28,13 +28,15 @@ std::size_t drawn_run(const std::uint8_t* s, std::size_t n, bool& ascii) {
   // The control codes' bits, and the others' added to `others`, for s[0..16).
   auto scan = [](const std::uint8_t* p, unsigned& others) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Below 32 as signed bytes: the control codes and 128 to 255; and 127.
+    unsigned o = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(32)), _mm_cmpeq_epi8(x, _mm_set1_epi8(127)))));
+    if (o == 0) return 0u;  // plain ASCII, no control code either
     __m128i c = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(7)), _mm_cmpeq_epi8(x, _mm_set1_epi8(8))),
                              _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(10)), _mm_cmpeq_epi8(x, _mm_set1_epi8(13))));
-    // Below 32 as signed bytes: the control codes and 128 to 255; and 127.
-    __m128i o = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(32)), _mm_cmpeq_epi8(x, _mm_set1_epi8(127)));
     unsigned m = unsigned(_mm_movemask_epi8(c));
     // Only the codes before the first control code belong to the run.
-    others |= unsigned(_mm_movemask_epi8(o)) & (m ? (m & -m) - 1 : 0xFFFFu);
+    others |= o & (m ? (m & -m) - 1 : 0xFFFFu);
     return m;
   };
   for (; j + 16 <= n; j += 16) {
