@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace conkit::cp437 {
 
@@ -45,37 +49,107 @@ constexpr std::array<char32_t, 256> unicode_of = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Each glyph's UTF-8 bytes, padded to four so that one fixed-size copy puts any of
+// them, and its length.
 struct Utf8Table {
   std::array<std::array<char, 4>, 256> bytes{};
   std::array<std::uint8_t, 256> length{};
-  Utf8Table() {
-    for (int c = 0; c < 256; ++c) {
-      char32_t u = unicode_of[c];
-      auto& b = bytes[c];
-      if (u < 0x80) {
-        b[0] = char(u), length[c] = 1;
-      } else if (u < 0x800) {
-        b[0] = char(0xC0 | (u >> 6)), b[1] = char(0x80 | (u & 0x3F)), length[c] = 2;
-      } else {
-        b[0] = char(0xE0 | (u >> 12)), b[1] = char(0x80 | ((u >> 6) & 0x3F));
-        b[2] = char(0x80 | (u & 0x3F)), length[c] = 3;
-      }
-    }
-  }
 };
 
-const Utf8Table& utf8_table() {
-  static const Utf8Table t;
+constexpr Utf8Table make_utf8_table() {
+  Utf8Table t;
+  for (int c = 0; c < 256; ++c) {
+    char32_t u = unicode_of[c];
+    auto& b = t.bytes[c];
+    if (u < 0x80) {
+      b[0] = char(u), t.length[c] = 1;
+    } else if (u < 0x800) {
+      b[0] = char(0xC0 | (u >> 6)), b[1] = char(0x80 | (u & 0x3F)), t.length[c] = 2;
+    } else {
+      b[0] = char(0xE0 | (u >> 12)), b[1] = char(0x80 | ((u >> 6) & 0x3F));
+      b[2] = char(0x80 | (u & 0x3F)), t.length[c] = 3;
+    }
+  }
   return t;
+}
+
+constexpr Utf8Table utf8_table = make_utf8_table();
+
+// One glyph to out, which has room for four bytes; returns the end of the glyph.
+char* put_glyph(std::uint8_t c, char* out) {
+  std::memcpy(out, utf8_table.bytes[c].data(), 4);
+  return out + utf8_table.length[c];
+}
+
+// The glyphs of s[0..n) to out, which has room for 3 * n + 16 bytes; returns the
+// end. Printable ASCII (32 to 126) is its own glyph and goes sixteen bytes at a
+// time; in a block with other codes, each of them goes through the table and the
+// ASCII between them in one store each (in a mixed text the other codes come every
+// few bytes). Stores may run past the end of the glyphs: what follows overwrites it.
+char* put_glyphs(const std::uint8_t* s, std::size_t n, char* out) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
+  // Below 32 as signed bytes: the control codes and 128 to 255; and 127.
+  auto others = [&](__m128i x) {
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, del))));
+  };
+  auto store16 = [](char* p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); };
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    store16(out, x);
+    unsigned other = others(x);
+    if (other == 0) {
+      out += 16;
+      continue;
+    }
+    // The block twice over, so that sixteen bytes from any offset in its first half
+    // can be loaded.
+    alignas(16) std::uint8_t block[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block + 16), x);
+    int done = 0;  // bytes of the block converted
+    do {
+      int k = __builtin_ctz(other);
+      store16(out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + done)));
+      out = put_glyph(block[k], out + (k - done));
+      done = k + 1;
+      other &= other - 1;
+    } while (other != 0);
+    store16(out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + done)));
+    out += 16 - done;
+  }
+  if (i < n && n >= 16) {
+    // The last sixteen bytes, when all ASCII, go in one store over the output of
+    // those already converted, which is then the same bytes.
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+    if (others(x) == 0) {
+      std::size_t seen = i - (n - 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out - seen), x);
+      return out - seen + 16;
+    }
+  }
+#endif
+  for (; i < n; ++i) out = put_glyph(s[i], out);
+  return out;
 }
 
 }  // namespace
 
 char32_t to_unicode(std::uint8_t c) { return unicode_of[c]; }
 
-std::string_view glyph_utf8(std::uint8_t c) {
-  const auto& t = utf8_table();
-  return {t.bytes[c].data(), t.length[c]};
+std::string_view glyph_utf8(std::uint8_t c) { return {utf8_table.bytes[c].data(), utf8_table.length[c]}; }
+
+void append_glyphs(std::string& out, std::string_view codes) {
+  // Through a buffer with room for the longest glyphs, so that the string grows by
+  // what was written only.
+  constexpr std::size_t chunk = 256;
+  char buf[3 * chunk + 16];
+  auto s = reinterpret_cast<const std::uint8_t*>(codes.data());
+  for (std::size_t i = 0; i < codes.size(); i += chunk) {
+    std::size_t n = std::min(chunk, codes.size() - i);
+    out.append(buf, std::size_t(put_glyphs(s + i, n, buf) - buf));
+  }
 }
 
 std::optional<std::uint8_t> from_unicode(char32_t u) {

@@ -14,6 +14,10 @@ char32_t to_unicode(std::uint8_t c);
 // The same glyph as UTF-8 bytes (1 to 3 of them).
 std::string_view glyph_utf8(std::uint8_t c);
 
+// Appends the glyphs of all of codes as UTF-8, control codes as their pictures
+// (unlike to_utf8): what the screen shows of them.
+void append_glyphs(std::string& out, std::string_view codes);
+
 // The code for a typed or stored Unicode character, when code page 437 has it.
 std::optional<std::uint8_t> from_unicode(char32_t u);
 

@@ -2,7 +2,6 @@
 #include "conkit/screen.h"
 
 #include <algorithm>
-#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -16,54 +15,44 @@ namespace {
 // The codes that move the cursor or ring instead of being drawn.
 constexpr bool is_control(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
-// Text is scanned eight bytes at a time: most of what the programs write is plain
-// ASCII, and a long file echoed to the screen is written a line at a time.
-constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+constexpr bool is_ascii(std::uint8_t c) { return c >= 32 && c < 127; }
 
-std::uint64_t load8(const std::uint8_t* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  return x;
-}
-// Non-zero when a byte of x is below n (n at most 128).
-constexpr std::uint64_t any_below(std::uint64_t x, std::uint64_t n) {
-  return (x - ones * n) & ~x & highs;
-}
-// Non-zero when a byte of x is above n (n at most 127).
-constexpr std::uint64_t any_above(std::uint64_t x, std::uint64_t n) {
-  return ((x + ones * (127 - n)) | x) & highs;
-}
-
-// The length of the run of drawn characters at the start of s[0..n).
-std::size_t drawn_run(const std::uint8_t* s, std::size_t n) {
+// The length of the run of drawn characters at the start of s[0..n), and whether
+// they are all printable ASCII, which the transcript takes as it is. Most of what
+// the programs write is drawn, a long file echoed to the screen a line at a time,
+// so the text is scanned sixteen bytes at a time.
+std::size_t drawn_run(const std::uint8_t* s, std::size_t n, bool& ascii) {
   std::size_t j = 0;
-  while (j + 8 <= n && !any_below(load8(s + j), 14)) j += 8;
-  while (j < n && !is_control(s[j])) ++j;
-  return j;
-}
-
-// The length of the run of printable ASCII (32 to 126) at the start of s[0..n).
-std::size_t ascii_run(const std::uint8_t* s, std::size_t n) {
-  std::size_t j = 0;
+  unsigned others = 0;  // bits for codes that are not printable ASCII
 #ifdef __SSE2__
-  const __m128i space_less = _mm_set1_epi8(31), del = _mm_set1_epi8(127);
+  // The control codes' bits, and the others' added to `others`, for s[0..16).
+  auto scan = [](const std::uint8_t* p, unsigned& others) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Below 32 as signed bytes: the control codes and 128 to 255; and 127.
+    unsigned o = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(32)), _mm_cmpeq_epi8(x, _mm_set1_epi8(127)))));
+    if (o == 0) return 0u;  // plain ASCII, no control code either
+    __m128i c = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(7)), _mm_cmpeq_epi8(x, _mm_set1_epi8(8))),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(10)), _mm_cmpeq_epi8(x, _mm_set1_epi8(13))));
+    unsigned m = unsigned(_mm_movemask_epi8(c));
+    // Only the codes before the first control code belong to the run.
+    others |= o & (m ? (m & -m) - 1 : 0xFFFFu);
+    return m;
+  };
   for (; j + 16 <= n; j += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
-    __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, space_less));
-    if (_mm_movemask_epi8(ok) != 0xFFFF) break;
+    if (unsigned m = scan(s + j, others)) {
+      ascii = others == 0;
+      return j + std::size_t(__builtin_ctz(m));
+    }
   }
-  if (j + 16 > n && n >= 16 && j < n) {  // the last sixteen, overlapping what was seen
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
-    __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, space_less));
-    if (_mm_movemask_epi8(ok) == 0xFFFF) return n;
+  if (j < n && n >= 16) {  // the last sixteen, overlapping bytes already seen to be drawn
+    unsigned m = scan(s + n - 16, others);
+    ascii = others == 0;
+    return m ? n - 16 + std::size_t(__builtin_ctz(m)) : n;
   }
 #endif
-  while (j + 8 <= n) {
-    std::uint64_t x = load8(s + j);
-    if (any_below(x, 32) | any_above(x, 126)) break;
-    j += 8;
-  }
-  while (j < n && s[j] >= 32 && s[j] < 127) ++j;
+  for (; j < n && !is_control(s[j]); ++j) others |= !is_ascii(s[j]);
+  ascii = others == 0;
   return j;
 }
 
@@ -127,16 +116,12 @@ void Screen::write(std::string_view text) {
       control(s[i++]);
       continue;
     }
-    // A run of drawn characters up to the window's right edge: plain ASCII, which the
-    // transcript takes as it is, or any other.
+    // Everything up to the next control code or the window's right edge in one step:
+    // cells take any code alike, and the transcript takes the run as a whole.
     std::size_t room = std::min(std::size_t(window_width() - cx_ + 1), n - i);
-    std::size_t len = ascii_run(s + i, room);
-    if (len > 0) {
-      draw_run(s + i, int(len), true);
-    } else {
-      len = drawn_run(s + i, room);
-      draw_run(s + i, int(len), false);
-    }
+    bool ascii;
+    std::size_t len = drawn_run(s + i, room, ascii);
+    draw_run(s + i, int(len), ascii);
     i += len;
   }
 }
@@ -144,11 +129,11 @@ void Screen::write(std::string_view text) {
 void Screen::draw_run(const std::uint8_t* s, int n, bool ascii) {
   put_cells(&grid_.row(y1_ + cy_ - 2)[std::size_t(x1_ + cx_ - 2)], s, n, attr_);
   if (tracing()) {
-    if (!ascii) {
-      trace_glyphs(s, n);
-    } else if (n > 0) {
+    if (ascii) {
       transcript_->append(reinterpret_cast<const char*>(s), std::size_t(n));
       line_open_ = true;
+    } else {
+      trace_glyphs(s, n);
     }
   }
   cx_ += n;
@@ -199,13 +184,9 @@ void Screen::line_feed() {
 void Screen::trace(std::string_view utf8) { transcript_->append(utf8); }
 
 void Screen::trace_glyphs(const std::uint8_t* s, int n) {
-  if (n > 0) line_open_ = true;
-  int k = 0;
-  while (k < n) {
-    int j = k + int(ascii_run(s + k, std::size_t(n - k)));  // ASCII is its own UTF-8
-    transcript_->append(reinterpret_cast<const char*>(s + k), std::size_t(j - k));
-    for (k = j; k < n && !(s[k] >= 32 && s[k] < 127); ++k) transcript_->append(cp437::glyph_utf8(s[k]));
-  }
+  if (n <= 0) return;
+  line_open_ = true;
+  cp437::append_glyphs(*transcript_, std::string_view(reinterpret_cast<const char*>(s), std::size_t(n)));
 }
 
 void Screen::hold_transcript() {

@@ -4,7 +4,9 @@
 #include "conkit/cp437.h"
 #include "conkit/screen.h"
 
+#include <memory>
 #include <random>
+#include <vector>
 
 using conkit::Screen;
 namespace cp437 = conkit::cp437;
@@ -116,6 +118,105 @@ TEST(Screen, PiecesOfEveryLengthLandInOrder) {
     std::string glyphs;
     for (unsigned char c : text) glyphs += cp437::glyph_utf8(c);
     EXPECT_EQ(out.substr(0, glyphs.size()), glyphs);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The codes that take other paths than plain ASCII: the four that act, control
+// codes and 127 drawn as pictures, code 0 drawn as a blank, and codes above 127.
+constexpr unsigned char special_codes[] = {7, 8, 10, 13, 0, 1, 9, 12, 27, 31, 127, 128, 132, 205, 255};
+
+// Texts with each special code (and the line end CR LF) at every offset, in plain
+// ASCII or in a run of codes above 127: of every length up to three sixteen-byte
+// pieces and more, or (fewer, for the slower screen) of the lengths around the
+// pieces' edges.
+std::vector<std::string> texts_with_every_special_at_every_offset(bool every_length) {
+  std::vector<std::string> texts;
+  for (std::size_t n = 0; n <= 50; ++n) {
+    bool specials = every_length || n == 5 || n == 15 || n == 16 || n == 17 || n == 31 || n == 33 ||
+                    n == 47 || n == 48 || n == 50;
+    for (char base : {'\0', char(0x84)}) {
+      std::string text(n, base);
+      if (base == '\0')
+        for (std::size_t i = 0; i < n; ++i) text[i] = char('a' + i % 26);
+      texts.push_back(text);
+      for (std::size_t at = 0; specials && at < n; ++at) {
+        for (unsigned char c : special_codes) {
+          std::string t = text;
+          t[at] = char(c);
+          texts.push_back(t);
+        }
+        if (at + 1 < n) {
+          std::string t = text;
+          t.replace(at, 2, "\r\n");
+          texts.push_back(t);
+        }
+      }
+    }
+  }
+  return texts;
+}
+
+// A copy of text in a buffer of its exact size, so that reading past it shows under ASan.
+std::unique_ptr<char[]> exact_copy(const std::string& text) {
+  std::unique_ptr<char[]> copy(new char[text.size()]);
+  std::copy(text.begin(), text.end(), copy.get());
+  return copy;
+}
+
+// The glyphs of a whole text are the glyphs of its codes one after another; long
+// texts of the longest glyphs too, whatever room the conversion takes for them.
+TEST(Glyphs, WholeTextsConvertAsCodeByCode) {
+  auto texts = texts_with_every_special_at_every_offset(true);
+  for (std::size_t n = 240; n <= 530; n += n < 272 || n > 500 ? 1 : 97)
+    for (char c : {'\x01', '\xcd'}) texts.push_back(std::string(n, c));
+  for (const std::string& text : texts) {
+    std::string expected = "before";
+    for (unsigned char c : text) expected += cp437::glyph_utf8(c);
+    auto exact = exact_copy(text);
+    std::string out = "before";
+    cp437::append_glyphs(out, std::string_view(exact.get(), text.size()));
+    ASSERT_EQ(out, expected) << ::testing::PrintToString(text);
+  }
+}
+
+// Writing a text in one call leaves the screen, the cursor, the bells and the
+// transcript as writing it one code at a time does, wherever the window's edges and
+// the last row fall in it.
+TEST(Screen, WritingAWholeTextIsWritingItCodeByCode) {
+  struct Place {
+    int x1, x2;  // the window's columns (its rows are 3 to 5)
+    int x, y;    // where writing starts in the window
+  };
+  const Place places[] = {{1, 80, 1, 1}, {1, 80, 40, 3}, {1, 80, 77, 3}, {11, 30, 1, 3},
+                          {11, 30, 5, 2}, {11, 30, 20, 3}, {5, 5, 1, 3}};
+  const auto texts = texts_with_every_special_at_every_offset(false);
+  for (const Place& p : places) {
+    SCOPED_TRACE(::testing::Message() << "window columns " << p.x1 << "-" << p.x2 << ", start " << p.x
+                                      << "," << p.y);
+    Screen start;
+    start.write(std::string(80 * 6, '#'));  // the rows around the window show what moves
+    start.set_window(p.x1, 3, p.x2, 5);
+    start.set_colors(14, 1);
+    start.gotoxy(p.x, p.y);
+    for (const std::string& text : texts) {
+      std::string out, model_out;
+      Screen s = start, model = start;
+      s.set_transcript(&out);
+      model.set_transcript(&model_out);
+      auto exact = exact_copy(text);
+      s.write(std::string_view(exact.get(), text.size()));
+      for (unsigned char c : text) model.put(c);
+      ASSERT_EQ(out, model_out) << ::testing::PrintToString(text);
+      ASSERT_EQ(s.where_x(), model.where_x()) << ::testing::PrintToString(text);
+      ASSERT_EQ(s.where_y(), model.where_y()) << ::testing::PrintToString(text);
+      ASSERT_EQ(s.bells(), model.bells()) << ::testing::PrintToString(text);
+      for (int y = 0; y < conkit::screen_rows; ++y)
+        ASSERT_TRUE(s.grid().row(y) == model.grid().row(y)) << ::testing::PrintToString(text) << " row " << y + 1;
+    }
   }
 }
 
