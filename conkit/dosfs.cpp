@@ -330,6 +330,17 @@ bool DirectoryNames::add(const std::string& linux_name) {
   return true;
 }
 
+bool DirectoryNames::same_entries(const std::vector<std::string>& linux_names) const {
+  // Names in a listing are unique: as many, each of them kept, is the same set.
+  std::size_t count = 0;
+  for (const std::string& name : linux_names) {
+    if (name.empty() || name == "." || name == "..") continue;
+    if (!dos_name(name)) return false;
+    ++count;
+  }
+  return count == entries_.size();
+}
+
 std::optional<std::string> DirectoryNames::linux_name(std::string_view dos_component) const {
   // A DOS name first: the programs turn names into small letters, and with LETTER.TXT
   // and letter.txt side by side the listed name LETTER~1.TXT must still reach its own
@@ -385,40 +396,52 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
   Stamp stamp;
   if (!stamp_of(linux_directory, stamp)) return unreadable_;
 
-  auto found = entries_.find(linux_directory);
-  if (found != entries_.end() && found->second.settled && found->second.stamp == stamp)
-    return found->second.names;
+  auto found = entries_.find({stamp.device, stamp.inode});
+  bool known = found != entries_.end();
+  if (known && found->second.settled && found->second.stamp == stamp) return found->second.names;
 
   // A directory as the program's own last creation left it is as settled as that
   // creation made it (see note_created): reading it again shows what came before.
-  bool as_left = found != entries_.end() && found->second.own_stamp && found->second.stamp == stamp;
+  bool as_left = known && found->second.own_stamp && found->second.stamp == stamp;
   auto names = read_names(linux_directory);
   ++reads_;
   ++reads_of_[linux_directory];
   if (!names) return unreadable_;
   // A program visits few directories; a long run through many starts afresh.
   constexpr std::size_t most_directories = 64;
-  if (found == entries_.end() && entries_.size() >= most_directories) entries_.clear();
+  if (!known && entries_.size() >= most_directories) entries_.clear();
 
-  Entry& e = entries_[linux_directory];
+  Entry& e = entries_[{stamp.device, stamp.inode}];
   e.stamp = stamp;
   bool whole_seconds = stamp.ctime_ns % 1'000'000'000 == 0 && stamp.mtime_ns % 1'000'000'000 == 0;
   e.settled =
       as_left || stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : fine_margin_ns);
   e.own_stamp = as_left;
-  e.names = DirectoryNames(std::move(*names));
+  // A directory read again only because its last change was recent mostly holds
+  // what it held: finding that out costs a look at each name, naming all of them
+  // afresh (sorting, aliases, indexes) many times more.
+  if (!known || !e.names.same_entries(*names)) {
+    e.names = DirectoryNames(std::move(*names));
+    ++namings_;
+    ++namings_of_[linux_directory];
+  }
   return e.names;
 }
 
 bool DirectoryCache::was_current(const std::string& linux_directory) {
-  auto found = entries_.find(linux_directory);
   Stamp stamp;
-  return found != entries_.end() && stamp_of(linux_directory, stamp) && stamp == found->second.stamp;
+  if (!stamp_of(linux_directory, stamp)) return false;
+  auto found = entries_.find({stamp.device, stamp.inode});
+  return found != entries_.end() && stamp == found->second.stamp;
 }
 
 void DirectoryCache::note_created(const std::string& linux_directory, const std::string& linux_name,
                                   bool was_current) {
-  auto found = entries_.find(linux_directory);
+  // The stamp after the creation; a directory that is gone, or another one now,
+  // holds nothing of what is kept.
+  Stamp stamp;
+  if (!stamp_of(linux_directory, stamp)) return;
+  auto found = entries_.find({stamp.device, stamp.inode});
   if (found == entries_.end()) return;
   Entry& e = found->second;
   // An open of a file that was there already changes no entry.
@@ -429,9 +452,7 @@ void DirectoryCache::note_created(const std::string& linux_directory, const std:
   // still shows. Only a change made by another process between the creation and
   // this stat, in the same tick of the clock, would go unseen. What was kept before
   // it unsettled is read once more at the next lookup, and is settled then.
-  Stamp stamp;
-  if (!was_current || !stamp_of(linux_directory, stamp) || stamp.inode != e.stamp.inode ||
-      stamp.device != e.stamp.device || !e.names.add(linux_name)) {
+  if (!was_current || !e.names.add(linux_name)) {
     entries_.erase(found);
     return;
   }

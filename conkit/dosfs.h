@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "conkit/text.h"
@@ -110,6 +112,11 @@ class DirectoryNames {
   // other entry's name changes; false (nothing added) otherwise.
   bool add(const std::string& linux_name);
 
+  // True when a fresh listing of the directory (Linux names in any order, "." and
+  // ".." among them or not) holds exactly the entries kept here, so that what was
+  // named from it still stands.
+  bool same_entries(const std::vector<std::string>& linux_names) const;
+
  private:
   std::vector<NameAlias> entries_;
   std::size_t sorted_ = 0;  // entries_ up to here are in byte order; add() appends
@@ -122,6 +129,7 @@ class DirectoryNames {
 
 // What was read of directories, kept while each is unchanged, so that looking up a
 // name in a large directory does not read and name the whole directory every time.
+// A directory is kept once, whatever path names it ("." and its full path).
 // A directory counts as unchanged while its device, inode, size, modification and
 // change times are those seen when it was read; and only once its change time lies
 // far enough before that read that a later change cannot carry the same time stamp.
@@ -138,6 +146,14 @@ class DirectoryCache {
 
   // How many times a directory was read: a measure for tests and benchmarks.
   std::uint64_t reads() const { return reads_; }
+  // How many of those reads found other entries than were kept, so that the
+  // directory was named afresh (the costly part in a large directory); a read that
+  // only confirms what is kept names nothing.
+  std::uint64_t namings() const { return namings_; }
+  std::uint64_t namings(const std::string& linux_directory) const {
+    auto found = namings_of_.find(linux_directory);
+    return found == namings_of_.end() ? 0 : found->second;
+  }
   // The same for one directory, named as in names().
   std::uint64_t reads(const std::string& linux_directory) const {
     auto found = reads_of_.find(linux_directory);
@@ -169,10 +185,13 @@ class DirectoryCache {
     DirectoryNames names{std::vector<std::string>{}};
   };
   Clock clock_;
-  std::unordered_map<std::string, Entry> entries_;
+  // By device and inode.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, Entry> entries_;
   DirectoryNames unreadable_{std::vector<std::string>{}};
   std::uint64_t reads_ = 0;
+  std::uint64_t namings_ = 0;
   std::unordered_map<std::string, std::uint64_t> reads_of_;
+  std::unordered_map<std::string, std::uint64_t> namings_of_;
 };
 
 // The cache that the path functions of this process share.

@@ -355,6 +355,7 @@ TEST(DirectoryCacheCreations, CutfilesOfAPassReadTheDirectoryOnce) {
   for (int i = 0; i < 300; ++i) write_file(p.dir / ("other" + std::to_string(i) + ".text"));
   auto& cache = conkit::directory_cache();
   const auto reads = cache.reads(p.dir.path());
+  const auto namings = cache.namings(p.dir.path());
   p.s.run([&] {
     for (int serial = 1; serial <= 50; ++serial) {
       auto check = cutfile::check_old_cutfile(p.s.con, {}, p.source(), serial, false, p.input, 0);
@@ -368,6 +369,9 @@ TEST(DirectoryCacheCreations, CutfilesOfAPassReadTheDirectoryOnce) {
   // after it.
   EXPECT_LE(cache.reads(p.dir.path()) - reads, 3u);
   EXPECT_GE(cache.reads(p.dir.path()) - reads, 1u);
+  // What the reads found was named once: the reads after it only confirmed it, the
+  // cutfiles were added as they were made.
+  EXPECT_EQ(cache.namings(p.dir.path()) - namings, 1u);
   EXPECT_TRUE(fs::exists(p.dir / "in.050"));
   EXPECT_EQ(conkit::DirectoryNames::read(p.dir.path()).dos_name("in.050"), "IN.050");
 }

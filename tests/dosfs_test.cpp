@@ -307,6 +307,79 @@ TEST(DosDirectoryCache, ARecentlyChangedDirectoryIsReadAgain) {
   }
 }
 
+// Reading a recently changed directory again only confirms what is kept: its names
+// are worked out once. Whatever changes meanwhile, however soon and however little
+// (a name for a name, or a file made and removed), is seen at the next lookup.
+TEST(DosDirectoryCache, ARecentlyChangedDirectoryIsNamedOnlyWhenItChanged) {
+  TempDir tmp;
+  for (int i = 0; i < 50; ++i) write_file(tmp / ("long file " + std::to_string(i) + ".text"));
+  write_file(tmp / "a.txt");
+  DirectoryCache cache([] { return std::int64_t(0); });  // every read is a recent one
+  struct Step {
+    std::string what;
+    std::function<void()> change;
+    std::optional<std::string> a_txt, b_txt;  // what "A.TXT" and "B.TXT" then name
+    std::uint64_t namings;                    // in all, after the lookups
+  } steps[] = {
+      {"first", [] {}, "a.txt", std::nullopt, 1},
+      {"unchanged", [] {}, "a.txt", std::nullopt, 1},
+      {"unchanged again", [] {}, "a.txt", std::nullopt, 1},
+      {"renamed", [&] { fs::rename(tmp / "a.txt", tmp / "b.txt"); }, std::nullopt, "b.txt", 2},
+      {"made and removed",
+       [&] {
+         write_file(tmp / "c.txt");
+         fs::remove(tmp / "c.txt");
+       },
+       std::nullopt, "b.txt", 2},
+      {"renamed back", [&] { fs::rename(tmp / "b.txt", tmp / "a.txt"); }, "a.txt", std::nullopt, 3},
+      {"another made", [&] { write_file(tmp / "b.txt"); }, "a.txt", "b.txt", 4},
+  };
+  std::uint64_t reads = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    EXPECT_EQ(cache.names(tmp.path()).linux_name("A.TXT"), s.a_txt);
+    EXPECT_EQ(cache.names(tmp.path()).linux_name("B.TXT"), s.b_txt);
+    EXPECT_EQ(cache.names(tmp.path()).linux_name("LONGFI~9.TEX"), "long file 16.text");
+    EXPECT_EQ(cache.reads(), reads += 3);  // unsettled: read at every lookup
+    EXPECT_EQ(cache.namings(), s.namings);
+    EXPECT_EQ(cache.namings(tmp.path()), s.namings);
+  }
+}
+
+// One directory is kept once, by whichever path it is named: "." and its full path
+// share what was read, and a change seen through one is seen through the other.
+TEST(DosDirectoryCache, OneDirectoryUnderSeveralPathsIsReadOnce) {
+  TempDir tmp;
+  fs::create_directory(tmp / "sub");
+  write_file(tmp / "a.txt");
+  WorkingDirectory cd(tmp.path());
+  TestClock t{change_time_ns(tmp.path()) + 60'000'000'000};
+  DirectoryCache cache(t.clock());
+  const std::string paths[] = {".", tmp.path(), tmp / "sub/..", tmp.path() + "/."};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(cache.names(path).linux_name("A.TXT"), "a.txt");
+  }
+  EXPECT_EQ(cache.reads(), 1u);
+  EXPECT_EQ(cache.reads("."), 1u);
+
+  write_file(tmp / "b.txt");
+  t.now = change_time_ns(tmp.path()) + 60'000'000'000;
+  EXPECT_EQ(cache.names(tmp / "sub/..").linux_name("B.TXT"), "b.txt");
+  EXPECT_EQ(cache.names(".").linux_name("B.TXT"), "b.txt");
+  EXPECT_EQ(cache.reads(), 2u);
+
+  // A creation noted under one path is current under the other.
+  bool current = cache.was_current(".");
+  EXPECT_TRUE(current);
+  write_file(tmp / "c.txt");
+  cache.note_created(tmp.path(), "c.txt", current);
+  EXPECT_TRUE(cache.was_current("."));
+  EXPECT_EQ(cache.names(".").linux_name("C.TXT"), "c.txt");
+  EXPECT_EQ(cache.reads(), 2u);
+}
+
 TEST(DosDirectoryCache, WhatCannotBeReadIsNotKept) {
   TempDir tmp;
   write_file(tmp / "file");
