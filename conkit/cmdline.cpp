@@ -139,17 +139,13 @@ const Identity* program_identity(std::string_view program_name) {
   return nullptr;
 }
 
-std::string version_line(const Identity& id) {
-  return cat({id.title, " (Ver ", id.version, ")"});
-}
-
 std::optional<int> take_command_line(int argc, char** argv, std::vector<std::string>& args) {
   args.clear();
   const Identity* id = argc > 0 ? program_identity(argv[0]) : nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string parameter = argv[i];
     if (parameter == "--version" && id) {
-      std::string line = version_line(*id) + "\n";
+      std::string line = title_line(*id) + "\n";
       std::fputs(line.c_str(), stdout);
       std::fflush(stdout);
       return 0;

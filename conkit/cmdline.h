@@ -28,10 +28,6 @@ std::string dos_parameter(const std::string& parameter);
 // that is none of the suite's.
 const Identity* program_identity(std::string_view program_name);
 
-// The line that "--version" writes: the title line of the program's help, "VORN page
-// SPAN (Ver 1.8)".
-std::string version_line(const Identity& id);
-
 // The parameters of a program's command line (argv[1] on) as the program sees them.
 // When one of them is "--version" and the program is one of the suite's, the
 // version line is written on standard output instead and the exit code (0) given.

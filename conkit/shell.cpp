@@ -151,6 +151,8 @@ void write_help_heading(Console& con, const Identity& id) {
   con.writeln(maker_lines(2).front());
 }
 
+Text title_line(const Identity& id) { return cat({id.title, " (Ver ", id.version, ")"}); }
+
 void run_passes(Console& con, const Identity& id, double start_time,
                 const std::function<bool()>& pass) {
   // A Ctrl-C typed while a pass works asks for the abort as one typed in an answer.

@@ -71,6 +71,8 @@ void start_screen(Console& con, const Identity& id);
 void show_about_header(Console& con, const Identity& id);
 void set_working_window(Console& con, const Identity& id);
 void write_help_heading(Console& con, const Identity& id);
+// The title line of a help text, and the answer to --version: "VORN page SPAN (Ver 1.8)".
+Text title_line(const Identity& id);
 
 // Runs passes until the AGAIN question is answered No; then the closing line.
 // A pass returns whether it got past its file prompts.

@@ -23,7 +23,7 @@ void write_usage(Console& con) {
   con.clear_window();
   con.use_standard_output();
   con.writeln();
-  con.writeln(cat({identity::vornspan.title, " (Ver ", identity::vornspan.version, ")"}));
+  con.writeln(title_line(identity::vornspan));
   write_usage(con);
   con.writeln();
   con.writeln("VORNSPAN is a companion program to VORNTYPE and VORNLEAF. VORNSPAN tells you");

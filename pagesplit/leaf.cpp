@@ -35,7 +35,7 @@ void write_usage(Console& con) {
   con.writeln();
   con.writeln();
   con.writeln();
-  con.writeln(cat({identity::vornleaf.title, " (Ver ", identity::vornleaf.version, ")"}));
+  con.writeln(title_line(identity::vornleaf));
   con.writeln();
   for (std::string_view line : {
            "Divides a text-file into a number of smaller text-files better suited for",

@@ -17,13 +17,9 @@ namespace {
 
 const Identity& id = identity::vorntype;
 
-void write_title_line(Console& con) {
-  con.writeln(cat({id.title, " (Ver ", id.version, ")"}));
-}
-
 void write_usage(Console& con) {
   con.writeln();
-  write_title_line(con);
+  con.writeln(title_line(id));
   con.writeln();
   con.writeln("Usage: VORNTYPE [FileName]");
   con.writeln("  or");
@@ -32,7 +28,7 @@ void write_usage(Console& con) {
 
 void write_help(Console& con) {
   con.writeln();
-  write_title_line(con);
+  con.writeln(title_line(id));
   for (std::string_view line : {
            "",
            "Prints text files. You have a choice of five printers: three parallel printers",

@@ -144,7 +144,7 @@ TEST(CommandLine, VersionLineOfEachProgram) {
     SCOPED_TRACE(c.started_as);
     const Identity* id = program_identity(c.started_as);
     ASSERT_NE(id, nullptr);
-    EXPECT_EQ(version_line(*id), c.line);
+    EXPECT_EQ(title_line(*id), c.line);
   }
   EXPECT_EQ(program_identity("kitdemo"), nullptr);
   EXPECT_EQ(program_identity("VORNSPAN.bak"), nullptr);

@@ -30,7 +30,7 @@ void write_usage(Console& con) {
 
 void write_help(Console& con) {
   con.writeln();
-  con.writeln(cat({identity::vorncrop.title, " (Ver ", identity::vorncrop.version, ")"}));
+  con.writeln(title_line(identity::vorncrop));
   write_usage(con);
   con.writeln();
   con.writeln("Extracts columns, adds margins, pads or trims a text file.");
