@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -81,6 +82,13 @@ void catch_signal(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+// Whether standard output is the null device.
+bool standard_output_discarded() {
+  struct stat out, null;
+  return fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 &&
+         S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev;
+}
+
 // Where the screen is shown in terminal mode.
 struct TerminalSide {
   int fd = -1;              // the terminal's output: standard output, or one opened for it
@@ -98,7 +106,11 @@ class LinuxPlatform final : public Platform {
   ~LinuxPlatform() override { restore_terminal_now(); }
 
   bool teletype() const override { return teletype_; }
-  bool transcript() const override { return teletype_ || terminal_.fd != STDOUT_FILENO; }
+  // Nothing is made for a standard output that throws everything away (/dev/null):
+  // a long echo would cost the most of a pass there and show nothing.
+  bool transcript() const override {
+    return (teletype_ || terminal_.fd != STDOUT_FILENO) && !output_discarded_;
+  }
 
   std::string cannot_show_screen() override {
     if (teletype_) return {};
@@ -252,6 +264,7 @@ class LinuxPlatform final : public Platform {
   }
 
   bool teletype_;
+  bool output_discarded_ = standard_output_discarded();
   TerminalSide terminal_;
   bool eof_ = false;
   KeyDecoder keys_;

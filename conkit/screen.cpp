@@ -2,6 +2,7 @@
 #include "conkit/screen.h"
 
 #include <algorithm>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -103,7 +104,42 @@ void Screen::gotoxy(int x, int y) {
   cy_ = y;
 }
 
+// The text after the line ends that scroll the window: with no transcript, the lines
+// before the last window full leave nothing on the screen, and a long echo costs a
+// look for line ends and bells instead of drawing every line. Such lines need a
+// window full of line ends after them, so that whatever they drew scrolls out, and
+// as many before, so that they leave the cursor on a blank last row.
+std::string_view Screen::skip_scrolled_out(std::string_view text) {
+  const auto h = std::size_t(window_height());
+  if (tracing() || text.size() < 4 * h + 2) return text;
+  // The start of the last h lines: just after the line end before them.
+  std::size_t from = text.size();
+  for (std::size_t ends = 0; ends <= h;) {
+    auto lf = static_cast<const char*>(::memrchr(text.data(), '\n', from));
+    if (lf == nullptr) return text;
+    from = std::size_t(lf - text.data());
+    if (from > 0 && text[from - 1] == '\r') ++ends, --from;
+  }
+  from += 2;
+  std::size_t ends = 0;
+  for (std::size_t at = 0; ends < h;) {
+    auto lf = static_cast<const char*>(std::memchr(text.data() + at, '\n', from - at));
+    if (lf == nullptr) return text;
+    at = std::size_t(lf - text.data()) + 1;
+    ends += std::size_t(at >= 2 && text[at - 2] == '\r');
+  }
+  const char* end = text.data() + from;
+  for (const char* b = text.data(); (b = static_cast<const char*>(std::memchr(b, '\a', std::size_t(end - b))));)
+    ++bells_, ++b;
+  cx_ = 1;
+  cy_ = int(h);
+  line_open_ = false;
+  grid_.fill(x1_ - 1, y2_ - 1, x2_ - 1, y2_ - 1, attr_);
+  return text.substr(from);
+}
+
 void Screen::write(std::string_view text) {
+  text = skip_scrolled_out(text);
   auto s = reinterpret_cast<const std::uint8_t*>(text.data());
   std::size_t n = text.size(), i = 0;
   while (i < n) {

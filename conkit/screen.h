@@ -81,6 +81,7 @@ class Screen {
   void end_transcript_line();
 
  private:
+  std::string_view skip_scrolled_out(std::string_view text);
   void control(std::uint8_t c);
   void line_feed();
   void draw_run(const std::uint8_t* s, int n, bool ascii);

@@ -6,9 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace conkit {
 
@@ -35,5 +40,59 @@ inline Text cat(std::initializer_list<std::string_view> parts) {
 
 // Decimal digits of a 64-bit value (counts of characters and rows can pass 4 GB).
 inline Text decimal(std::int64_t v) { return std::to_string(v); }
+
+// Copies n bytes (at most a text's 255) without a call: the lines are short, and a
+// library call per line would cost more than the copy. Every load and store stays
+// within the n bytes: the last piece overlaps the one before it.
+inline void copy_short(char* dst, const char* src, std::size_t n) {
+  // A copy of a fixed size is a few moves, without a call.
+  auto piece = [&](std::size_t at, auto size) { std::memcpy(dst + at, src + at, size()); };
+  using p32 = std::integral_constant<std::size_t, 32>;
+  using p16 = std::integral_constant<std::size_t, 16>;
+  using p8 = std::integral_constant<std::size_t, 8>;
+  using p4 = std::integral_constant<std::size_t, 4>;
+  if (n > 32) {
+    for (std::size_t k = 0; k + 32 < n; k += 32) piece(k, p32{});
+    piece(n - 32, p32{});
+  } else if (n >= 16) {
+    piece(0, p16{}), piece(n - 16, p16{});
+  } else if (n >= 8) {
+    piece(0, p8{}), piece(n - 8, p8{});
+  } else if (n >= 4) {
+    piece(0, p4{}), piece(n - 4, p4{});
+  } else {
+    for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
+  }
+}
+
+// The length of a line without its trailing characters of code 32 and below, a
+// formfeed counting as visible when keep_formfeed. `before` bytes ahead of the line
+// may be read (nothing there is taken into account): with sixteen bytes readable up
+// to the line's end, the last sixteen are looked at in one step, which is where the
+// end is almost always found, so that the length costs no branch that depends on
+// the text.
+inline std::size_t visible_end(std::string_view line, bool keep_formfeed, std::size_t before = 0) {
+  std::size_t n = line.size();
+  auto visible = [&](std::size_t k) {
+    auto c = static_cast<unsigned char>(line[k - 1]);
+    return c > 32 || (keep_formfeed && c == '\f');
+  };
+#ifdef __SSE2__
+  if (n + before >= 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + n - 16));
+    // Above 32 as unsigned bytes: compared as signed, with the top bits turned over.
+    __m128i above = _mm_cmpgt_epi8(_mm_xor_si128(x, _mm_set1_epi8(char(0x80))),
+                                   _mm_set1_epi8(char(32 ^ 0x80)));
+    if (keep_formfeed) above = _mm_or_si128(above, _mm_cmpeq_epi8(x, _mm_set1_epi8('\f')));
+    // Bit i stands for line[n - 16 + i]; those before the line's start are dropped.
+    unsigned m = unsigned(_mm_movemask_epi8(above)) & (0xFFFFu << (n < 16 ? 16 - n : 0));
+    if (m != 0) return n + 16 - std::size_t(__builtin_clz(m));
+    if (n <= 16) return 0;
+    n -= 16;
+  }
+#endif
+  while (n > 0 && !visible(n)) --n;
+  return n;
+}
 
 }  // namespace conkit

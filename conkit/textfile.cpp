@@ -643,16 +643,24 @@ int TextWriter::flush(CallSite where) {
   return code != 0 ? fail_writing(code, where) : 0;
 }
 
-int TextWriter::close(CallSite where) {
+int TextWriter::close(CallSite where) { return close_after({}, where); }
+
+int TextWriter::close_after(std::string_view rest, CallSite where) {
   if (!is_open()) return fail(doserr::file_not_open, where);
   int code = error_;
-  if (code == 0 && !buffer_.empty()) {
+  if (code == 0 && !rest.empty() && !buffer_.empty()) {
+    buffer_.insert(buffer_.end(), rest.begin(), rest.end());
+    written_ += std::int64_t(rest.size());
+    rest = {};
+  }
+  if (code == 0 && !rest.empty()) written_ += std::int64_t(rest.size());
+  std::string_view last = buffer_.empty() ? rest : std::string_view(buffer_.data(), buffer_.size());
+  if (code == 0 && !last.empty()) {
     std::size_t taken = 0;
-    code = put(buffer_.data(), buffer_.size(), &taken);
+    code = put(last.data(), last.size(), &taken);
     // The whole blocks among what is left went out with writes on DOS; only the
     // last partial block went out with the close.
-    if (code != 0 && taken < buffer_.size() - buffer_.size() % dos_file_buffer)
-      failed_writing_ = true;
+    if (code != 0 && taken < last.size() - last.size() % dos_file_buffer) failed_writing_ = true;
   }
   buffer_.clear();
 

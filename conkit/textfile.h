@@ -92,6 +92,13 @@ class InputFile {
     auto end = reinterpret_cast<std::uintptr_t>(end_);
     return at >= begin && at <= end ? std::max(std::size_t(end - at), line.size()) : line.size();
   }
+  // How many bytes before such a line may be read (nothing there belongs to it).
+  std::size_t readable_before(std::string_view line) const {
+    auto at = reinterpret_cast<std::uintptr_t>(line.data());
+    auto begin = reinterpret_cast<std::uintptr_t>(buffer_.data());
+    auto end = reinterpret_cast<std::uintptr_t>(end_);
+    return at >= begin && at <= end ? std::size_t(at - begin) : 0;
+  }
 
  protected:
   // Makes at least one byte ready at pos_; false at the physical end, after a
@@ -252,6 +259,7 @@ class TextWriter {
 
   // Checked (the default): failures are run-time errors; unchecked: codes.
   void set_checked(bool checked) { checked_ = checked; }
+  bool checked() const { return checked_; }
 
   // Creates linux_path, or truncates it when it exists (devices open as they are);
   // 0 or the DOS code. Nothing is created in the device directory (5, as for a
@@ -287,6 +295,9 @@ class TextWriter {
   // Flushes and closes the file (a printer command is waited for); 0 or the DOS
   // code.
   int close(CallSite where = CallSite::current());
+  // The same, with `rest` written as if it had been written before: the end of a
+  // file made elsewhere goes out without a copy.
+  int close_after(std::string_view rest, CallSite where = CallSite::current());
 
   bool is_open() const;
 

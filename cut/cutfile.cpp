@@ -88,9 +88,9 @@ bool create_cutfile(Console& con, const Form& form, TextWriter& file, std::strin
   end_program(Outcome::failed);
 }
 
-void close_cutfile(Console& con, TextWriter& file, std::string_view name) {
+void close_cutfile(Console& con, TextWriter& file, std::string_view name, LineBatch* rows) {
   file.set_checked(false);
-  int code = file.close();
+  int code = rows ? rows->close() : file.close();
   if (code == 0) return;
   if (file.failed_writing()) raise_runtime_error(code);
   report_close_failure(con, name);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conkit/console.h"
+#include "conkit/linebatch.h"
 #include "conkit/text.h"
 #include "conkit/textfile.h"
 
@@ -56,8 +57,10 @@ OldCheck check_old_cutfile(conkit::Console& con, const Form& form, std::string_v
 bool create_cutfile(conkit::Console& con, const Form& form, conkit::TextWriter& file,
                     std::string_view name, int serial, conkit::InputFile& input);
 
-// Closes the cutfile: a failed close ends the program with the close report; a full
-// block that could not be written is the run-time error of a failed write.
-void close_cutfile(conkit::Console& con, conkit::TextWriter& file, std::string_view name);
+// Closes the cutfile, with the rows still in `rows` when they were made in a batch:
+// a failed close ends the program with the close report; a full block that could
+// not be written is the run-time error of a failed write.
+void close_cutfile(conkit::Console& con, conkit::TextWriter& file, std::string_view name,
+                   conkit::LineBatch* rows = nullptr);
 
 }  // namespace cutfile

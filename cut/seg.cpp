@@ -9,6 +9,7 @@
 
 #include "conkit/editor.h"
 #include "conkit/filenames.h"
+#include "conkit/linebatch.h"
 #include "conkit/questions.h"
 #include "conkit/shell.h"
 #include "cut/cutfile.h"
@@ -33,22 +34,6 @@ void write_help(Console& con) {
        })
     con.writeln(line);
 }
-
-// A row goes to the cutfile and to the screen alike, with its line end: one write
-// to each, the echo of a large file being most of a pass's work.
-struct Echoed {
-  Console& con;
-  TextWriter& file;
-  char row[max_text + 2];
-  void write_row(std::string_view text) {
-    std::copy(text.begin(), text.end(), row);
-    row[text.size()] = '\r';
-    row[text.size() + 1] = '\n';
-    std::string_view with_end(row, text.size() + 2);
-    file.write(with_end);
-    con.write(with_end);
-  }
-};
 
 }  // namespace
 
@@ -94,44 +79,62 @@ CutOptions cut_options(Seg& seg) {
   return o;
 }
 
-std::size_t trimmed_length(std::string_view line) {
-  std::size_t v = line.size();
-  while (v > 0 && static_cast<unsigned char>(line[v - 1]) <= 32) --v;
-  return v;
+std::size_t trimmed_length(std::string_view line, std::size_t readable_before) {
+  return visible_end(line, false, readable_before);
 }
 
 void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptions& options) {
   Console& con = seg.con;
   const cutfile::Form form;
   const auto width = std::size_t(options.max_width);
+  // The rows are made in a batch that goes to the cutfile in whole blocks, and to the
+  // screen in large pieces: the echo of a large file costs little that way.
+  TextWriter file;
+  LineBatch rows;  // after the file: on an abort it goes to the file first
+  rows.set_show([&con](std::string_view text) { con.write(text); });
   for (int serial = 1;; ++serial) {
     cutfile::OldCheck check = cutfile::check_old_cutfile(
         con, form, in_name, serial, options.deletion_query, in, seg.start_time);
     if (check.stop != cutfile::Stop::none) return;
-    TextWriter file;
     if (!cutfile::create_cutfile(con, form, file, check.name, serial, in)) return;
 
-    Echoed out{con, file, {}};
+    rows.begin(file);
+    in.set_between_buffers([&] {
+      rows.show();
+      con.working();
+    });
+    // A row of up to `most` characters is copied as `most` characters wherever they
+    // may be read, and only the row's part is kept: a copy of the same size for
+    // every row has its branches always foreseen, where rows of lengths at random
+    // would miss them half the time.
+    const std::size_t most = std::min<std::size_t>(width, 128);
+    auto write_row = [&](std::string_view text, std::size_t readable) {
+      bool fixed = text.size() <= most && readable >= most;
+      copy_short(rows.line_space(), text.data(), fixed ? most : text.size());
+      rows.end_line(text.size());
+    };
     std::int64_t line_count = 0, row_count = 0;
     bool full = false;  // the cutfile was filled; the input may hold more
     in.scan_lines([&](std::string_view line, bool) {
-      std::size_t v = trimmed_length(line);
+      std::size_t v = trimmed_length(line, in.readable_before(line));
       if (!options.wrap) v = std::min(v, width);
       if (v == 0 && options.omit_blank) return true;
       // A wrapped line breaks after every max_width characters.
+      const std::size_t readable = in.readable_from(line);
       std::size_t k = 0;
       for (; v - k > width; k += width) {
-        out.write_row(line.substr(k, width));
+        write_row(line.substr(k, width), readable - k);
         ++row_count;
       }
-      out.write_row(line.substr(k, v - k));
+      write_row(line.substr(k, v - k), readable - k);
       ++line_count;
       ++row_count;
       full = line_count >= options.rows_per_cutfile;
       return !full;
     });
+    in.set_between_buffers([&con] { con.working(); });
 
-    cutfile::close_cutfile(con, file, check.name);
+    cutfile::close_cutfile(con, file, check.name, &rows);
     report_file_ready(con, check.name, row_count, ReadyForm::cutfile);
     if (!full) return;
   }

@@ -3,13 +3,12 @@
 // pass that cannot open or close its output.
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <utility>
+#include <optional>
 
 #include "conkit/dosfs.h"
 #include "conkit/filenames.h"
 #include "conkit/interpreter.h"
+#include "conkit/linebatch.h"
 #include "conkit/printer_port.h"
 #include "conkit/questions.h"
 #include "conkit/shell.h"
@@ -47,13 +46,7 @@ void write_overflow(Console& con, std::int64_t row) {
 }
 
 // Where the lines go: the screen, the printer port (PRN, LPT1), another device, or
-// a file.
-//
-// Lines for a file are made in place at the end of a batch, which goes to the file
-// writer in whole 4096-byte blocks when it holds the first block and then when it
-// holds as much as the writer's buffer: the writer sends such blocks on without a
-// copy, and takes them at the points where it would drain its own buffer, so that a
-// failed write shows where it would have shown.
+// a file. Lines for a file are made in place in a batch (see conkit/linebatch.h).
 class Output {
  public:
   Output(Console& con, std::string_view name) : con_(con), name_(name) {
@@ -62,19 +55,8 @@ class Output {
             : low == "prn" || low == "lpt1" ? Kind::printer
             : is_device_name(name)          ? Kind::device
                                             : Kind::file;
-    // Page-aligned, as the system copies whole pages fastest.
-    std::size_t size = kind_ == Kind::screen ? line_room : file_buffer_size + line_room;
-    batch_.reset(new (std::align_val_t(4096)) char[size]);
+    if (kind_ != Kind::screen) batch_.emplace(kind_ == Kind::printer);
   }
-  // A pass ended from inside (an abort confirmed during the work) keeps the lines made
-  // so far: the writer, closed after this, writes out what it was given.
-  ~Output() {
-    if (kind_ == Kind::screen || fill_ == 0 || !file_.is_open()) return;
-    file_.set_checked(false);
-    file_.write(std::string_view(batch_.get(), fill_));
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
 
   bool screen() const { return kind_ == Kind::screen; }
 
@@ -89,6 +71,7 @@ class Output {
                                        : file_.open(*path, &input);
     if (code == 0) {
       file_.set_checked(true);  // a failed write is a run-time error
+      batch_->begin(file_);
       return;
     }
     if (file_.is_the_input()) {
@@ -104,53 +87,32 @@ class Output {
   }
 
   // Where the next line is made: room for line_room characters.
-  char* line_space() { return batch_.get() + fill_; }
+  char* line_space() { return screen() ? line_ : batch_->line_space(); }
 
   // The line of `length` characters at line_space() is done.
   void end_line(std::size_t length) {
-    if (kind_ == Kind::screen) return con_.writeln(std::string_view(batch_.get(), length));
-    char* end = batch_.get() + fill_ + length;
-    end[0] = '\r';
-    end[1] = '\n';
-    fill_ += length + 2;
-    if (fill_ >= hand_over_at_) hand_over();
+    if (screen()) return con_.writeln(std::string_view(line_, length));
+    batch_->end_line(length);
   }
 
   // Closes a written output: a block that could not be written is a failed write
   // (a run-time error); only the last partial block lost is a failed close.
   void close() {
-    if (kind_ == Kind::screen) return;
-    if (std::size_t rest = std::exchange(fill_, 0); rest != 0)
-      file_.write(std::string_view(batch_.get(), rest));
-    file_.set_checked(false);
-    int code = file_.close();
+    if (screen()) return;
+    int code = batch_->close();
     if (code == 0) return;
     if (file_.failed_writing()) raise_runtime_error(code);
     report_close_failure(con_, name_);
   }
 
  private:
-  // Gives the writer the whole blocks of the batch; the rest moves to its start.
-  void hand_over() {
-    std::size_t whole = fill_ - fill_ % dos_file_buffer;
-    file_.write(std::string_view(batch_.get(), whole));
-    std::memmove(batch_.get(), batch_.get() + whole, fill_ - whole);
-    fill_ -= whole;
-    // The printer gets every block at once, so that it starts printing.
-    if (kind_ != Kind::printer) hand_over_at_ = file_buffer_size;
-  }
-
   enum class Kind { screen, printer, device, file };
   Console& con_;
   Text name_;
   Kind kind_;
   TextWriter file_;
-  struct Release {
-    void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
-  };
-  std::unique_ptr<char[], Release> batch_;
-  std::size_t fill_ = 0;
-  std::size_t hand_over_at_ = dos_file_buffer;
+  std::optional<LineBatch> batch_;  // after the writer: it goes first
+  char line_[line_room];
 };
 
 }  // namespace
@@ -204,7 +166,8 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
   bool stopped = false;
   in.scan_lines([&](std::string_view line, bool) {
     ++rows;
-    CroppedLine c = crop_line(line, options, pad, out.line_space(), in.readable_from(line));
+    CroppedLine c = crop_line(line, options, pad, out.line_space(), in.readable_from(line),
+                              in.readable_before(line));
     if (c.refused) {
       write_overflow(con, rows);
       beep(con);

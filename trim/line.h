@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "conkit/text.h"
 
@@ -32,43 +31,9 @@ inline constexpr char file_pad_char = ' ', screen_pad_char = '\x7f';
 inline constexpr std::size_t line_room = conkit::max_text + 2;
 
 // The position of the last character above 32 (unsigned) or a formfeed; 0 if none.
-inline int visible_length(std::string_view line) {
-  auto visible = [&](std::size_t k) {
-    auto c = static_cast<unsigned char>(line[k - 1]);
-    return c > 32 || c == '\f';
-  };
-  std::size_t k = line.size();
-  if (k == 0) return 0;
-  // One blank before the line end is common, and whether a line has it is a toss-up
-  // for the branch predictor: it is taken off by arithmetic, the loop is for the rest.
-  k -= std::size_t(!visible(k));
-  for (; k > 0; --k)
-    if (visible(k)) return int(k);
-  return 0;
-}
-
-// Copies n bytes (at most a line's 255) without a call: the lines are short, and a
-// library call per line would cost more than the copy. Every load and store stays
-// within the n bytes: the last piece overlaps the one before it.
-inline void copy_short(char* dst, const char* src, std::size_t n) {
-  // A copy of a fixed size is a few moves, without a call.
-  auto piece = [&](std::size_t at, auto size) { std::memcpy(dst + at, src + at, size()); };
-  using p32 = std::integral_constant<std::size_t, 32>;
-  using p16 = std::integral_constant<std::size_t, 16>;
-  using p8 = std::integral_constant<std::size_t, 8>;
-  using p4 = std::integral_constant<std::size_t, 4>;
-  if (n > 32) {
-    for (std::size_t k = 0; k + 32 < n; k += 32) piece(k, p32{});
-    piece(n - 32, p32{});
-  } else if (n >= 16) {
-    piece(0, p16{}), piece(n - 16, p16{});
-  } else if (n >= 8) {
-    piece(0, p8{}), piece(n - 8, p8{});
-  } else if (n >= 4) {
-    piece(0, p4{}), piece(n - 4, p4{});
-  } else {
-    for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
-  }
+// `before` bytes ahead of the line may be read (see conkit::visible_end).
+inline int visible_length(std::string_view line, std::size_t before = 0) {
+  return int(conkit::visible_end(line, true, before));
 }
 
 struct CroppedLine {
@@ -79,9 +44,9 @@ struct CroppedLine {
 
 // Transforms one input line (at most 255 characters) into out, which has room for
 // max_text characters. The options must lie in their ranges. `readable` bytes may be
-// read from the line's start (at least the line).
+// read from the line's start (at least the line), and `before` bytes ahead of it.
 inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char pad_char, char* out,
-                             std::size_t readable) {
+                             std::size_t readable, std::size_t before = 0) {
   constexpr int room = int(conkit::max_text);
   const int n = int(line.size());
   const int first = o.first_column, margin = o.left_margin;
@@ -90,7 +55,7 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
   // Trim mode within 255 characters, the usual case: the margin and the columns up
   // to the visible end, nothing to pad and nothing to cut.
   if (!o.pad_right && margin + o.last_column <= room) {
-    const int e = std::min(visible_length(line), o.last_column);
+    const int e = std::min(visible_length(line, before), o.last_column);
     if (margin > 0) std::memset(out, pad_char, std::size_t(margin));
     r.length = std::size_t(margin);
     // Where the bytes up to the last column may be read, all of them are copied,
@@ -98,12 +63,12 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
     // is the same for every line of the pass, so its branches are always foreseen,
     // where line lengths at random would miss them half the time.
     if (readable >= std::size_t(o.last_column)) {
-      copy_short(out + margin, line.data() + first - 1, std::size_t(o.last_column - first + 1));
+      conkit::copy_short(out + margin, line.data() + first - 1, std::size_t(o.last_column - first + 1));
       r.length += std::size_t(std::max(0, e - first + 1));
       return r;
     }
     if (e >= first) {
-      copy_short(out + margin, line.data() + first - 1, std::size_t(e - first + 1));
+      conkit::copy_short(out + margin, line.data() + first - 1, std::size_t(e - first + 1));
       r.length += std::size_t(e - first + 1);
     }
     return r;
@@ -121,7 +86,7 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
     }
     e = o.last_column;
   } else {
-    e = std::min(visible_length(line), o.last_column);
+    e = std::min(visible_length(line, before), o.last_column);
   }
 
   if (margin > 0) std::memset(out, pad_char, std::size_t(margin));
@@ -134,7 +99,7 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
   const int from_line = std::min(kept_to, n);
   char* p = out + margin;
   if (from_line >= first) {
-    copy_short(p, line.data() + first - 1, std::size_t(from_line - first + 1));
+    conkit::copy_short(p, line.data() + first - 1, std::size_t(from_line - first + 1));
     p += from_line - first + 1;
   }
   // Pad mode only: the columns after the end of the line.
