@@ -220,4 +220,59 @@ TEST(Screen, WritingAWholeTextIsWritingItCodeByCode) {
   }
 }
 
+
+// A long text of many lines, written at once with no transcript, draws only the lines
+// that stay in the window; the screen, the cursor and the bells must still be those
+// of writing it code by code. The lines around the last window full (where the
+// drawing starts) get the special codes, lines of the window's width and twice it,
+// and lines that end without CR LF.
+TEST(Screen, LongTextsEndAsWrittenCodeByCode) {
+  struct Window {
+    int x1, y1, x2, y2;
+  };
+  const Window windows[] = {{1, 1, 80, 25}, {1, 6, 80, 24}, {11, 3, 30, 5}, {1, 10, 80, 10}};
+  const unsigned char specials[] = {7, 8, 10, 13, 0, 255};
+  std::mt19937 random(11);
+  for (const Window& w : windows) {
+    const int h = w.y2 - w.y1 + 1, width = w.x2 - w.x1 + 1;
+    for (int round = 0; round < 150; ++round) {
+      SCOPED_TRACE(::testing::Message() << "window " << w.x1 << "," << w.y1 << "-" << w.x2 << ","
+                                        << w.y2 << ", round " << round);
+      const int count = 2 * h - 2 + int(random() % 8) + (round % 3 == 0 ? h : 0);
+      const int near = count - h;  // about where the drawing starts
+      std::string text;
+      for (int i = 0; i < count; ++i) {
+        std::size_t length = random() % 5 == 0 ? std::size_t(width) * (1 + random() % 2)
+                                                 : random() % 120;
+        std::string line;
+        for (std::size_t k = 0; k < length; ++k) line.push_back(char('A' + (i + int(k)) % 26));
+        if (std::abs(i - near) <= 2 && !line.empty())
+          for (int s = 0; s < 2; ++s)
+            line[random() % line.size()] = char(specials[random() % std::size(specials)]);
+        text += line;
+        if (random() % 9 != 0 || i == count - 1) text += "\r\n";
+      }
+      Screen start;
+      start.write(std::string(80 * 25 - 1, '#'));
+      start.set_window(w.x1, w.y1, w.x2, w.y2);
+      start.set_colors(int(random() % 16), int(random() % 8));
+      start.gotoxy(1 + int(random() % unsigned(width)), 1 + int(random() % unsigned(h)));
+      for (bool transcript : {false, true}) {
+        Screen s = start, model = start;
+        std::string out, model_out;
+        if (transcript) s.set_transcript(&out), model.set_transcript(&model_out);
+        auto exact = exact_copy(text);
+        s.write(std::string_view(exact.get(), text.size()));
+        for (unsigned char c : text) model.put(c);
+        ASSERT_EQ(out, model_out);
+        ASSERT_EQ(s.where_x(), model.where_x());
+        ASSERT_EQ(s.where_y(), model.where_y());
+        ASSERT_EQ(s.bells(), model.bells());
+        for (int y = 0; y < conkit::screen_rows; ++y)
+          ASSERT_TRUE(s.grid().row(y) == model.grid().row(y)) << "row " << y + 1 << ", transcript " << transcript;
+      }
+    }
+  }
+}
+
 }  // namespace
