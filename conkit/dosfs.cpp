@@ -461,7 +461,9 @@ void DirectoryCache::note_created(const std::string& linux_directory, const std:
 }
 
 DirectoryCache& directory_cache() {
-  static DirectoryCache cache;
+  // Never destroyed: freeing the names of a large directory one by one at the end
+  // would only cost time.
+  static DirectoryCache& cache = *new DirectoryCache;
   return cache;
 }
 
