@@ -104,11 +104,13 @@ for program in "${programs[@]}"; do
     cat "$dir/transcript" >&2
   }
 
-  # The page, found as man finds it and rendered without a warning.
+  # The page, found as man finds it by either name.
   page=$man1/$lower.1
   [[ -f $page ]] || { fail "no manual page $lower.1"; continue; }
-  found=$(MANPATH=$root/usr/share/man man -w "$lower" 2>&1)
-  [[ $found == "$page" ]] || fail "man -w $lower finds '$found'"
+  for typed in "$lower" "$program"; do
+    found=$(MANPATH=$root/usr/share/man man -w "$typed" 2>&1)
+    [[ $found == "$page" ]] || fail "man -w $typed finds '$found'"
+  done
 done
 
 # Every page that was installed: rendered by man -l with groff's warnings on (man's
