@@ -1,7 +1,9 @@
 # What `cmake --install` puts beside the programs, and the Debian package that CPack
 # makes of it (`make package`, or `cpack` in a build folder).
 #
-# Man pages: every man/*.1 goes to section 1. A page that holds the line
+# Man pages: every man/*.1 goes to section 1. They are named in small letters
+# (vornspan.1), the names people type: `man vornspan` finds the page, and man-db,
+# which ignores case by default, finds it for `man VORNSPAN` too. A page that holds the line
 #   .\" @platform@
 # gets there the sections that all programs share (man/platform.man: the DOS
 # platform on Linux, exit status, environment), so that they are written once.

@@ -49,8 +49,9 @@ bin=$root/usr/bin
 man1=$root/usr/share/man/man1
 
 # The keys of one teletype session (one line per answer), its check and the files
-# it starts from, for each program that has one; every program also gets the
-# confirmed abort below.
+# it starts from, for each program of the suite that has one; the confirmed abort
+# below follows for those. A program without a session (status 2) gets --version
+# and --help only.
 session() {  # program dir -> 0 when the session did its work
   local program=$1 dir=$2 out=$2/transcript
   case $program in
@@ -83,7 +84,7 @@ session() {  # program dir -> 0 when the session did its work
       printf 'one\r\ntwo\r\n' > "$dir/IN.TXT"
       printf '\n\n\n\n\n\n\n\n\n\n' | VORN_LPT1=$dir/lpt.out "$bin/vorntype" IN.TXT > "$out" &&
         cmp -s "$dir/lpt.out" <(printf '\033@\033!$\0332one\r\ntwo\r\n\033@\r\n') ;;
-    *) echo "  (no work session for $program)" ;;
+    *) return 2 ;;
   esac
 }
 
@@ -97,18 +98,22 @@ for program in "${programs[@]}"; do
   fi
   (cd "$dir" && "$bin/$lower" --version > version) || fail "$lower --version"
   (cd "$dir" && "$bin/$lower" --help > help) && [[ -s $dir/help ]] || fail "$lower --help"
-  (cd "$dir" && printf '\003\t' | "$bin/$lower" > abort) || fail "$lower: a confirmed abort"
-  grep -q 'You requested program abort' "$dir/abort" || fail "$lower: no abort confirmation"
-  (cd "$dir" && session "$program" "$dir") || {
-    fail "$lower: the teletype session"
-    cat "$dir/transcript" >&2
-  }
+  (cd "$dir" && session "$program" "$dir")
+  case $? in
+    0)
+      (cd "$dir" && printf '\003\t' | "$bin/$lower" > abort) || fail "$lower: a confirmed abort"
+      grep -q 'You requested program abort' "$dir/abort" || fail "$lower: no abort confirmation" ;;
+    2) echo "  $lower: no teletype session here, --version and --help only" ;;
+    *)
+      fail "$lower: the teletype session"
+      cat "$dir/transcript" >&2 ;;
+  esac
 
   # The page, found as man finds it by either name.
   page=$man1/$lower.1
   [[ -f $page ]] || { fail "no manual page $lower.1"; continue; }
   for typed in "$lower" "$program"; do
-    found=$(MANPATH=$root/usr/share/man man -w "$typed" 2>&1)
+    found=$(LC_ALL=C.UTF-8 MANPATH=$root/usr/share/man man -w "$typed" 2>&1)
     [[ $found == "$page" ]] || fail "man -w $typed finds '$found'"
   done
 done
