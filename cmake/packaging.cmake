@@ -3,12 +3,13 @@
 #
 # Man pages: every man/*.1 goes to section 1. They are named in small letters
 # (vornspan.1), the names people type: `man vornspan` finds the page, and man-db,
-# which ignores case by default, finds it for `man VORNSPAN` too. A page that holds the line
+# which ignores case by default, finds it for `man VORNSPAN` too. A page that holds
+# the line
 #   .\" @platform@
 # gets there the sections that all programs share (man/platform.man: the DOS
-# platform on Linux, exit status, environment), so that they are written once.
-# The pages are put together in the build folder at configure time, and again when
-# any of them changes.
+# platform on Linux, exit status, environment), so that they are written once; and
+# @VERSION@ becomes the suite's version. The pages are put together in the build
+# folder at configure time, and again when any of them changes.
 
 # Writes text to path, leaving the file alone when it already holds it (so that
 # nothing that depends on it is redone).
