@@ -1,7 +1,10 @@
 # Wraps CMake: `make` builds release binaries into build/bin/, `make run` starts VORNSPAN
-# on the sample, `make test` runs every test in a release build and again under
-# AddressSanitizer and UBSan, `make fuzz` builds the libFuzzer targets with clang and
-# runs each for FUZZ_SECONDS. Each target installs only the packages it needs.
+# on the sample, `make test` runs every test in a release build (the Debian package's
+# test among them) and again under AddressSanitizer and UBSan, `make install` installs
+# the programs, their links, man pages and platform notes under PREFIX, `make package`
+# makes the Debian package build/vorn_VERSION_ARCH.deb, `make bench` runs every
+# benchmark and prints one table, `make fuzz` builds the libFuzzer targets with clang
+# and runs each for FUZZ_SECONDS. Each target installs only the packages it needs.
 BUILD ?= build
 ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
@@ -11,12 +14,16 @@ FUZZ_TARGETS = translate_fuzz keys_fuzz
 PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
 
-# What the programs need; the tests and the benchmarks add their own.
-RUN_PACKAGES   = cmake g++ make pkg-config libncurses-dev
-TEST_PACKAGES  = $(RUN_PACKAGES) libvterm-dev googletest libgtest-dev
-BENCH_PACKAGES = $(RUN_PACKAGES) libbenchmark-dev hyperfine
+# What the programs need; the tests, the package and the benchmarks add their own.
+# The package: dpkg-shlibdeps (dpkg-dev) finds its dependencies, CPack looks at the
+# files with file; its test renders the man pages with man (man-db).
+RUN_PACKAGES     = cmake g++ make pkg-config libncurses-dev
+PACKAGE_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
+TEST_PACKAGES    = $(PACKAGE_PACKAGES) libvterm-dev googletest libgtest-dev man-db
+BENCH_PACKAGES   = $(RUN_PACKAGES) libbenchmark-dev hyperfine time
 
-.PHONY: all deps deps-run deps-test deps-bench test fuzz fuzz-deps run install bench clean
+.PHONY: all deps deps-run deps-test deps-bench deps-package test fuzz fuzz-deps run install \
+        package bench clean
 
 # Installs the packages named in PACKAGES that are missing: as root with apt-get,
 # otherwise it prints the apt-get line and fails.
@@ -41,6 +48,8 @@ deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
 deps-bench:
 	$(call install_missing,$(BENCH_PACKAGES))
+deps-package:
+	$(call install_missing,$(PACKAGE_PACKAGES))
 
 test: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON -DVORN_BENCH=OFF
@@ -82,10 +91,17 @@ run: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package of a release build, installing into /usr; dependencies from
+# dpkg-shlibdeps. tests/package_test.sh (part of `make test`) tries it as a user would.
+package: deps-package
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && cpack
+
 bench: deps-bench
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	bench/run.sh $(BUILD)
+	bench/all.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

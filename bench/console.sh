@@ -33,31 +33,36 @@ echo "console: $lines lines of 60 bytes, $bytes bytes ($mb MB), $runs runs after
 echo "kernel $(uname -r), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) CPUs"
 echo
 
+kit_pty="$ptydrain $kitwrite $mb"
+cat_pty="$ptydrain cat $data"
+kit_null="$kitwrite $mb"
+cat_null="cat $data"
+
 # No shell between hyperfine and the commands (-N): each runs with standard input
 # and standard output on /dev/null (--output=null). ptydrain gives its command a
 # pseudo-terminal for both and reads the other end.
 hyperfine -N --output=null --warmup "$warmup" --runs "$runs" --style basic \
   --export-markdown "$out/console.md" --export-csv "$out/console.csv" \
-  -n "kit terminal (pty)"  "$ptydrain $kitwrite $mb" \
-  -n "cat (pty)"           "$ptydrain cat $data" \
-  -n "kit teletype (null)" "$kitwrite $mb" \
-  -n "cat (null)"          "cat $data"
+  -n "kit terminal (pty)"  "$kit_pty" \
+  -n "cat (pty)"           "$cat_pty" \
+  -n "kit teletype (null)" "$kit_null" \
+  -n "cat (null)"          "$cat_null"
 
 echo
 cat "$out/console.md"
 echo
 
-# Ratios from the mean times: the CSV's rows follow the order of the commands above.
-awk -F, -v mb="$mb" '
-  NR > 1 { mean[NR - 1] = $2 }
-  END {
-    speedup = mean[2] / mean[1]
-    slowdown = mean[3] / mean[4]
-    printf "kit terminal vs cat into the pty:  kit is %.1fx faster than cat (goal: at least 5x)  %s\n", \
-      speedup, (speedup >= 5 ? "MET" : "MISSED")
-    printf "kit teletype vs cat to /dev/null:  kit takes %.2fx the time of cat (goal: at most 3x)  %s\n", \
-      slowdown, (slowdown <= 3 ? "MET" : "MISSED")
-    printf "throughput (MB/s): kit pty %.0f, cat pty %.0f, kit null %.0f, cat null %.0f\n", \
-      mb / mean[1], mb / mean[2], mb / mean[3], mb / mean[4]
-  }' "$out/console.csv"
-echo "tables: $out/console.md, $out/console.csv"
+# Peak memory of one run of each command.
+bench_peak "kit terminal (pty)" "$kit_pty"
+bench_peak "cat (pty)" "$cat_pty"
+bench_peak "kit teletype (null)" "$kit_null"
+bench_peak "cat (null)" "$cat_null"
+
+# The rows of the suite's table, from the mean times. Goals: the kit puts the text on
+# a terminal at least 5x faster than cat (it sends a frame at most ~30 times a
+# second), and takes at most 3x the time of cat when nothing shows it.
+bench_row "console text into a pty ($mb MB)" "kit terminal (pty)" "cat (pty)" "wall <= 0.2"
+bench_row "console text to /dev/null ($mb MB)" "kit teletype (null)" "cat (null)" "wall <= 3"
+echo
+bench_table "$bench_rows"
+echo "tables: $out/console.md, $out/console.csv, $bench_rows"

@@ -97,43 +97,16 @@ echo
 cat "$out/vorncrop.md"
 echo
 
-# Peak memory (maximum resident set size, KiB) of one run of each command, from GNU
-# time, which reads it from the kernel when the command ends.
-gnu_time=$(type -P time || true)
-if [[ -n $gnu_time ]] && "$gnu_time" -f %M -o /dev/null true 2>/dev/null; then
-  sh -c "$prepare"
-  printf "$keys" | "$gnu_time" -f %M -o "$scratch/rss-program" "$vorncrop" BIG.TXT OUT.TXT >/dev/null
-  "$gnu_time" -f %M -o "$scratch/rss-dd" dd if=BIG.TXT of=COPY.TXT bs=128k 2>/dev/null
-  "$gnu_time" -f %M -o "$scratch/rss-cut" cut -c 1-74 BIG.TXT > CUT.TXT
-  rss_program=$(tail -1 "$scratch/rss-program")
-  rss_dd=$(tail -1 "$scratch/rss-dd")
-  rss_cut=$(tail -1 "$scratch/rss-cut")
-else
-  rss_program=unknown rss_dd=unknown rss_cut=unknown
-fi
-printf '%s,%s,%s\n' "$rss_program" "$rss_dd" "$rss_cut" > "$out/vorncrop-memory.csv"
+# Peak memory of one run of each command, each starting with no output files.
+bench_peak VORNCROP "$program" "$prepare"
+bench_peak dd "$copy" "$prepare"
+bench_peak cut "$columns" "$prepare"
 
-# Ratios: the CPU time (user + system) is what the goals compare, since the wall
-# time of the writers also holds the disk's writeback; the wall ratios are given
-# beside them. The CSV's rows follow the order of the commands above (command,
-# mean, stddev, median, user, system, min, max; in seconds).
-awk -F, -v mb="$mb" -v rss="$rss_program" -v rss_dd="$rss_dd" -v rss_cut="$rss_cut" '
-  NR > 1 { mean[NR - 1] = $2; cpu[NR - 1] = $5 + $6; user[NR - 1] = $5; sys[NR - 1] = $6 }
-  END {
-    split("VORNCROP,dd,cut", name, ",")
-    for (i = 1; i <= 3; i++)
-      printf "%-9s wall %7.1f ms   CPU %7.1f ms (user %.1f + system %.1f)   %5.0f MB/s\n", \
-        name[i], mean[i] * 1000, cpu[i] * 1000, user[i] * 1000, sys[i] * 1000, mb / mean[i]
-    vs_dd = cpu[1] / cpu[2]
-    vs_cut = cpu[3] / cpu[1]
-    printf "VORNCROP vs dd:  VORNCROP takes %.2fx the CPU time of dd (wall %.2fx) (goal: at most 1.5x)  %s\n", \
-      vs_dd, mean[1] / mean[2], (vs_dd <= 1.5 ? "MET" : "MISSED")
-    printf "VORNCROP vs cut: VORNCROP is %.2fx as fast as cut in CPU time (wall %.2fx) (goal: faster, above 1x)  %s\n", \
-      vs_cut, mean[3] / mean[1], (vs_cut > 1 ? "MET" : "MISSED")
-    if (rss == "unknown")
-      print "VORNCROP peak memory: not measured (GNU time is not installed: Debian package time)  UNKNOWN"
-    else
-      printf "VORNCROP peak memory: %d KiB = %.1f MiB (dd %d KiB, cut %d KiB) (goal: below 8 MiB)  %s\n", \
-        rss, rss / 1024, rss_dd, rss_cut, (rss < 8192 ? "MET" : "MISSED")
-  }' "$out/vorncrop.csv"
-echo "tables: $out/vorncrop.md, $out/vorncrop.csv, $out/vorncrop-memory.csv"
+# The rows of the suite's table. The goals compare the CPU time (user + system),
+# since the wall time of the writers also holds the disk's writeback: VORNCROP takes
+# at most 1.5x the CPU time of dd, less than cut, and its peak memory is below 8 MiB.
+bench_row "column trimming ($mb MB)" VORNCROP dd "cpu <= 1.5 && kib < 8192"
+bench_row "column trimming ($mb MB)" VORNCROP cut "cpu < 1"
+echo
+bench_table "$bench_rows"
+echo "tables: $out/vorncrop.md, $out/vorncrop.csv, $bench_rows"

@@ -93,30 +93,17 @@ echo
 cat "$out/vornleaf.md"
 echo
 
-gnu_time=$(type -P time || true)
-rss=unknown
-if [[ -n $gnu_time ]] && "$gnu_time" -f %M -o /dev/null true 2>/dev/null; then
-  sh -c "$cleanup"
-  printf "$keys" | "$gnu_time" -f %M -o "$scratch/rss" "$vornleaf" BIG.TXT >/dev/null
-  rss=$(tail -1 "$scratch/rss")
-fi
-echo "$rss" > "$out/vornleaf-memory.csv"
+# Peak memory of one run of each command, each starting with no cutfiles.
+bench_peak VORNLEAF "cd $alone && $program" "$cleanup"
+bench_peak csplit "cd $alone && $peer" "$cleanup"
+bench_peak "VORNLEAF among $entries other files" "cd $crowded && $program" "$cleanup"
 
-awk -F, -v rss="$rss" '
-  NR > 1 { mean[NR - 1] = $2; cpu[NR - 1] = $5 + $6; user[NR - 1] = $5; sys[NR - 1] = $6 }
-  END {
-    split("VORNLEAF,csplit,VORNLEAF crowded", name, ",")
-    for (i = 1; i <= 3; i++)
-      printf "%-16s wall %7.1f ms   CPU %7.1f ms (user %.1f + system %.1f)\n", \
-        name[i], mean[i] * 1000, cpu[i] * 1000, user[i] * 1000, sys[i] * 1000
-    printf "VORNLEAF vs csplit: %.2fx the wall time, %.2fx the CPU (goal: below 1x)  %s\n", \
-      mean[1] / mean[2], cpu[1] / cpu[2], (mean[1] < mean[2] && cpu[1] < cpu[2] ? "MET" : "MISSED")
-    printf "crowded vs alone: %.2fx the wall time (goal: at most 1.5x)  %s\n", \
-      mean[3] / mean[1], (mean[3] <= 1.5 * mean[1] ? "MET" : "MISSED")
-    if (rss == "unknown")
-      print "VORNLEAF peak memory: not measured (GNU time is not installed)  UNKNOWN"
-    else
-      printf "VORNLEAF peak memory: %d KiB = %.1f MiB (goal: below 8 MiB)  %s\n", \
-        rss, rss / 1024, (rss < 8192 ? "MET" : "MISSED")
-  }' "$out/vornleaf.csv"
-echo "tables: $out/vornleaf.md, $out/vornleaf.csv, $out/vornleaf-memory.csv"
+# The rows of the suite's table. Goals: VORNLEAF is faster than csplit in wall and
+# CPU time with a peak memory below 8 MiB, and among the other files it takes at
+# most 1.5x the time it takes alone.
+bench_row "page splitting ($mb MB)" VORNLEAF csplit "wall < 1 && cpu < 1 && kib < 8192"
+bench_row "page splitting among $entries files" "VORNLEAF among $entries other files" VORNLEAF \
+  "wall <= 1.5"
+echo
+bench_table "$bench_rows"
+echo "tables: $out/vornleaf.md, $out/vornleaf.csv, $bench_rows"

@@ -92,31 +92,16 @@ echo
 cat "$out/vornseg.md"
 echo
 
-# Peak memory (maximum resident set size, KiB) from GNU time.
-gnu_time=$(type -P time || true)
-rss=unknown
-if [[ -n $gnu_time ]] && "$gnu_time" -f %M -o /dev/null true 2>/dev/null; then
-  sh -c "$cleanup"
-  printf "$keys" | "$gnu_time" -f %M -o "$scratch/rss" "$vornseg" BIG.TXT >/dev/null
-  rss=$(tail -1 "$scratch/rss")
-fi
-echo "$rss" > "$out/vornseg-memory.csv"
+# Peak memory of one run of each command, each starting with no cutfiles.
+bench_peak VORNSEG "cd $alone && $program" "$cleanup"
+bench_peak "split -l" "cd $alone && $peer" "$cleanup"
+bench_peak "VORNSEG among $entries other files" "cd $crowded && $program" "$cleanup"
 
-awk -F, -v mb="$mb" -v rss="$rss" '
-  NR > 1 { mean[NR - 1] = $2; cpu[NR - 1] = $5 + $6; user[NR - 1] = $5; sys[NR - 1] = $6 }
-  END {
-    split("VORNSEG,split -l,VORNSEG crowded", name, ",")
-    for (i = 1; i <= 3; i++)
-      printf "%-16s wall %7.1f ms   CPU %7.1f ms (user %.1f + system %.1f)\n", \
-        name[i], mean[i] * 1000, cpu[i] * 1000, user[i] * 1000, sys[i] * 1000
-    printf "VORNSEG vs split -l: %.2fx the wall time, %.2fx the CPU (goal: below 1x)  %s\n", \
-      mean[1] / mean[2], cpu[1] / cpu[2], (mean[1] < mean[2] && cpu[1] < cpu[2] ? "MET" : "MISSED")
-    printf "crowded vs alone: %.2fx the wall time (goal: at most 1.5x)  %s\n", \
-      mean[3] / mean[1], (mean[3] <= 1.5 * mean[1] ? "MET" : "MISSED")
-    if (rss == "unknown")
-      print "VORNSEG peak memory: not measured (GNU time is not installed)  UNKNOWN"
-    else
-      printf "VORNSEG peak memory: %d KiB = %.1f MiB (goal: below 8 MiB)  %s\n", \
-        rss, rss / 1024, (rss < 8192 ? "MET" : "MISSED")
-  }' "$out/vornseg.csv"
-echo "tables: $out/vornseg.md, $out/vornseg.csv, $out/vornseg-memory.csv"
+# The rows of the suite's table. Goals: VORNSEG is faster than split -l in wall and
+# CPU time with a peak memory below 8 MiB, and among the other files it takes at
+# most 1.5x the time it takes alone.
+bench_row "cutting ($mb MB)" VORNSEG "split -l" "wall < 1 && cpu < 1 && kib < 8192"
+bench_row "cutting among $entries files" "VORNSEG among $entries other files" VORNSEG "wall <= 1.5"
+echo
+bench_table "$bench_rows"
+echo "tables: $out/vornseg.md, $out/vornseg.csv, $bench_rows"

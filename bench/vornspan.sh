@@ -95,52 +95,32 @@ echo "kernel $(uname -r), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | 
 echo "awk is $(basename "$(readlink -f "$(command -v awk)")"); data in $data_dir"
 echo
 
+program="printf '$keys' | $vornspan BIG.TXT"
+count="wc -l BIG.TXT"
+report="LC_ALL=C awk -f $awk_script BIG.TXT"
+
 # Through a shell (the keys come through a pipe); hyperfine takes off the time a
 # shell takes to start. Standard output goes to /dev/null (--output=null).
 hyperfine --output=null --warmup "$warmup" --runs "$runs" --style basic \
   --export-markdown "$out/vornspan.md" --export-csv "$out/vornspan.csv" \
-  -n "VORNSPAN" "printf '$keys' | $vornspan BIG.TXT" \
-  -n "wc -l"    "wc -l BIG.TXT" \
-  -n "awk"      "LC_ALL=C awk -f $awk_script BIG.TXT"
+  -n "VORNSPAN" "$program" \
+  -n "wc -l"    "$count" \
+  -n "awk"      "$report"
 
 echo
 cat "$out/vornspan.md"
 echo
 
-# Peak memory (maximum resident set size, KiB) of one run of each command, from GNU
-# time, which reads it from the kernel when the command ends.
-gnu_time=$(type -P time || true)
-if [[ -n $gnu_time ]] && "$gnu_time" -f %M -o /dev/null true 2>/dev/null; then
-  printf "$keys" | "$gnu_time" -f %M -o "$scratch/rss-program" "$vornspan" BIG.TXT >/dev/null
-  "$gnu_time" -f %M -o "$scratch/rss-wc" wc -l BIG.TXT >/dev/null
-  LC_ALL=C "$gnu_time" -f %M -o "$scratch/rss-awk" awk -f "$awk_script" BIG.TXT >/dev/null
-  rss_program=$(tail -1 "$scratch/rss-program")
-  rss_wc=$(tail -1 "$scratch/rss-wc")
-  rss_awk=$(tail -1 "$scratch/rss-awk")
-else
-  rss_program=unknown rss_wc=unknown rss_awk=unknown
-fi
-printf '%s,%s,%s\n' "$rss_program" "$rss_wc" "$rss_awk" > "$out/vornspan-memory.csv"
+# Peak memory of one run of each command.
+bench_peak VORNSPAN "$program"
+bench_peak "wc -l" "$count"
+bench_peak awk "$report"
 
-# Ratios from the mean times: the CSV's rows follow the order of the commands above
-# (command, mean, stddev, median, user, system, min, max; in seconds).
-awk -F, -v mb="$mb" -v rss="$rss_program" -v rss_wc="$rss_wc" -v rss_awk="$rss_awk" '
-  NR > 1 { mean[NR - 1] = $2; cpu[NR - 1] = $5 + $6; user[NR - 1] = $5; sys[NR - 1] = $6 }
-  END {
-    split("VORNSPAN,wc -l,awk", name, ",")
-    for (i = 1; i <= 3; i++)
-      printf "%-9s wall %7.1f ms   CPU %7.1f ms (user %.1f + system %.1f)   %5.0f MB/s\n", \
-        name[i], mean[i] * 1000, cpu[i] * 1000, user[i] * 1000, sys[i] * 1000, mb / mean[i]
-    vs_wc = mean[1] / mean[2]
-    vs_awk = mean[3] / mean[1]
-    printf "VORNSPAN vs wc -l:  VORNSPAN takes %.2fx the time of wc -l (CPU %.2fx) (goal: at most 1.5x)  %s\n", \
-      vs_wc, cpu[1] / cpu[2], (vs_wc <= 1.5 ? "MET" : "MISSED")
-    printf "VORNSPAN vs awk:    VORNSPAN is %.1fx faster than awk (CPU %.1fx) (goal: at least 3x)  %s\n", \
-      vs_awk, cpu[3] / cpu[1], (vs_awk >= 3 ? "MET" : "MISSED")
-    if (rss == "unknown")
-      print "VORNSPAN peak memory: not measured (GNU time is not installed: Debian package time)  UNKNOWN"
-    else
-      printf "VORNSPAN peak memory: %d KiB = %.1f MiB (wc -l %d KiB, awk %d KiB) (goal: below 8 MiB)  %s\n", \
-        rss, rss / 1024, rss_wc, rss_awk, (rss < 8192 ? "MET" : "MISSED")
-  }' "$out/vornspan.csv"
-echo "tables: $out/vornspan.md, $out/vornspan.csv, $out/vornspan-memory.csv"
+# The rows of the suite's table, from the mean times. Goals: VORNSPAN takes at most
+# 1.5x the time of wc -l, is at least 3x faster than awk, and its peak memory is
+# below 8 MiB.
+bench_row "page report ($mb MB)" VORNSPAN "wc -l" "wall <= 1.5 && kib < 8192"
+bench_row "page report ($mb MB)" VORNSPAN awk "wall <= 1 / 3"
+echo
+bench_table "$bench_rows"
+echo "tables: $out/vornspan.md, $out/vornspan.csv, $bench_rows"

@@ -95,41 +95,15 @@ echo
 cat "$out/vornswap.md"
 echo
 
-# Peak memory (maximum resident set size, KiB) of one run of each command, from GNU
-# time, which reads it from the kernel when the command ends.
-gnu_time=$(type -P time || true)
-if [[ -n $gnu_time ]] && "$gnu_time" -f %M -o /dev/null true 2>/dev/null; then
-  sh -c "$prepare"
-  printf "$keys" | "$gnu_time" -f %M -o "$scratch/rss-program" "$vornswap" BIG.TXT OUT.TXT >/dev/null
-  "$gnu_time" -f %M -o "$scratch/rss-dd" dd if=BIG.TXT of=COPY.TXT bs=128k 2>/dev/null
-  "$gnu_time" -f %M -o "$scratch/rss-tr" tr '\206\204\224\217\216\231' '}{|][\\' < BIG.TXT > TR.TXT
-  rss_program=$(tail -1 "$scratch/rss-program")
-  rss_dd=$(tail -1 "$scratch/rss-dd")
-  rss_tr=$(tail -1 "$scratch/rss-tr")
-else
-  rss_program=unknown rss_dd=unknown rss_tr=unknown
-fi
-printf '%s,%s,%s\n' "$rss_program" "$rss_dd" "$rss_tr" > "$out/vornswap-memory.csv"
+# Peak memory of one run of each command, each starting with no output files.
+bench_peak VORNSWAP "$program" "$prepare"
+bench_peak dd "$copy" "$prepare"
+bench_peak tr "$mapping" "$prepare"
 
-# Ratios from the mean times: the CSV's rows follow the order of the commands above
-# (command, mean, stddev, median, user, system, min, max; in seconds).
-awk -F, -v mb="$mb" -v rss="$rss_program" -v rss_dd="$rss_dd" -v rss_tr="$rss_tr" '
-  NR > 1 { mean[NR - 1] = $2; cpu[NR - 1] = $5 + $6; user[NR - 1] = $5; sys[NR - 1] = $6 }
-  END {
-    split("VORNSWAP,dd,tr", name, ",")
-    for (i = 1; i <= 3; i++)
-      printf "%-9s wall %7.1f ms   CPU %7.1f ms (user %.1f + system %.1f)   %5.0f MB/s\n", \
-        name[i], mean[i] * 1000, cpu[i] * 1000, user[i] * 1000, sys[i] * 1000, mb / mean[i]
-    vs_dd = mean[1] / mean[2]
-    vs_tr = mean[3] / mean[1]
-    printf "VORNSWAP vs dd:  VORNSWAP takes %.2fx the time of dd (CPU %.2fx) (goal: at most 1.5x)  %s\n", \
-      vs_dd, cpu[1] / cpu[2], (vs_dd <= 1.5 ? "MET" : "MISSED")
-    printf "VORNSWAP vs tr:  VORNSWAP is %.2fx as fast as tr (CPU %.2fx) (goal: faster, above 1x)  %s\n", \
-      vs_tr, cpu[3] / cpu[1], (vs_tr > 1 ? "MET" : "MISSED")
-    if (rss == "unknown")
-      print "VORNSWAP peak memory: not measured (GNU time is not installed: Debian package time)  UNKNOWN"
-    else
-      printf "VORNSWAP peak memory: %d KiB = %.1f MiB (dd %d KiB, tr %d KiB) (goal: below 8 MiB)  %s\n", \
-        rss, rss / 1024, rss_dd, rss_tr, (rss < 8192 ? "MET" : "MISSED")
-  }' "$out/vornswap.csv"
-echo "tables: $out/vornswap.md, $out/vornswap.csv, $out/vornswap-memory.csv"
+# The rows of the suite's table, from the mean times. Goals: VORNSWAP takes at most
+# 1.5x the time of dd, is faster than tr, and its peak memory is below 8 MiB.
+bench_row "translation ($mb MB)" VORNSWAP dd "wall <= 1.5 && kib < 8192"
+bench_row "translation ($mb MB)" VORNSWAP tr "wall < 1"
+echo
+bench_table "$bench_rows"
+echo "tables: $out/vornswap.md, $out/vornswap.csv, $bench_rows"

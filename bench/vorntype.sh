@@ -91,31 +91,13 @@ echo
 cat "$out/vorntype.md"
 echo
 
-# Peak memory (maximum resident set size, KiB), from GNU time.
-gnu_time=$(type -P time || true)
-if [[ -n $gnu_time ]] && "$gnu_time" -f %M -o /dev/null true 2>/dev/null; then
-  sh -c "$prepare"
-  VORN_LPT1=$data_dir/LPT.OUT "$gnu_time" -f %M -o "$scratch/rss" "$vorntype" BIG.TXT < "$keys" >/dev/null
-  rss=$(tail -1 "$scratch/rss")
-else
-  rss=unknown
-fi
+# Peak memory of one run of each command, each starting with no output files.
+bench_peak VORNTYPE "$program" "$prepare"
+bench_peak "dd bs=1" "$loop" "$prepare"
 
-# The CSV's rows follow the order of the commands (command, mean, stddev, median,
-# user, system, min, max; in seconds).
-awk -F, -v rss="$rss" '
-  NR > 1 { mean[NR - 1] = $2; cpu[NR - 1] = $5 + $6; user[NR - 1] = $5; sys[NR - 1] = $6 }
-  END {
-    split("VORNTYPE,dd bs=1", name, ",")
-    for (i = 1; i <= 2; i++)
-      printf "%-9s wall %8.1f ms   CPU %8.1f ms (user %.1f + system %.1f)\n", \
-        name[i], mean[i] * 1000, cpu[i] * 1000, user[i] * 1000, sys[i] * 1000
-    ratio = cpu[1] / cpu[2]
-    printf "VORNTYPE vs dd bs=1: CPU %.2fx (goal: at most 1.5x)  %s\n", ratio, (ratio <= 1.5 ? "MET" : "MISSED")
-    if (rss == "unknown")
-      print "VORNTYPE peak memory: not measured (GNU time is not installed: Debian package time)  UNKNOWN"
-    else
-      printf "VORNTYPE peak memory: %d KiB = %.1f MiB (goal: below 8 MiB)  %s\n", \
-        rss, rss / 1024, (rss < 8192 ? "MET" : "MISSED")
-  }' "$out/vorntype.csv"
-echo "tables: $out/vorntype.md, $out/vorntype.csv"
+# The row of the suite's table. Goals: VORNTYPE takes at most 1.5x the CPU time of
+# dd bs=1 (its wall time holds its own waits), and its peak memory is below 8 MiB.
+bench_row "printing ($mb MB)" VORNTYPE "dd bs=1" "cpu <= 1.5 && kib < 8192"
+echo
+bench_table "$bench_rows"
+echo "tables: $out/vorntype.md, $out/vorntype.csv, $bench_rows"
