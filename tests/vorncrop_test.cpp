@@ -73,14 +73,19 @@ ModelLine model_line(std::string l, const TrimOptions& o, char pad) {
 // The line at the start of a buffer with `readable` bytes (the line and what follows
 // it, `junk`), and an output space of max_text characters: both on the heap at their
 // exact sizes, so that a sanitizer sees any access past either.
+// `readable` bytes from the line's start and `before` ahead of it may be read; what
+// lies there is junk that must not count.
 ModelLine fast_line(const std::string& line, const TrimOptions& o, char pad,
-                    std::size_t readable = 0, const std::string& junk = {}) {
+                    std::size_t readable = 0, const std::string& junk = {}, std::size_t before = 0) {
   readable = std::max(readable, line.size());
-  std::vector<char> in(line.begin(), line.end());
+  std::vector<char> in;
+  for (std::size_t k = 0; k < before; ++k) in.push_back(junk[k % junk.size()]);
+  in.insert(in.end(), line.begin(), line.end());
   for (std::size_t k = line.size(); k < readable; ++k) in.push_back(junk[k % junk.size()]);
   in.shrink_to_fit();
   std::vector<char> out(conkit::max_text);
-  CroppedLine c = crop_line(std::string_view(in.data(), line.size()), o, pad, out.data(), readable);
+  CroppedLine c = crop_line(std::string_view(in.data() + before, line.size()), o, pad, out.data(),
+                            readable, before);
   return {std::string(out.data(), c.length), c.refused ? 1 : c.overflows, c.refused};
 }
 
@@ -167,8 +172,12 @@ TEST(CropLine, VisibleLength) {
 
 // Every line length with the options at and around their edges: the first and last
 // columns, the padding limit n + last = 255, and the margin's 255th position.
-TEST(CropLine, AgreesWithTheStepsAtEveryLengthAndEdge) {
-  std::mt19937 random(7);
+// One margin a test, so that each stays short under the sanitizers.
+class CropLineEdges : public ::testing::TestWithParam<int> {};
+
+TEST_P(CropLineEdges, AgreesWithTheStepsAtEveryLengthAndEdge) {
+  const int margin = GetParam();
+  std::mt19937 random(7 + unsigned(margin));
   const std::string visible = "aZ9~!\xe9\xff\x80", invisible = std::string(" \t\x01\x1f\0\r", 6);
   auto make_line = [&](int n, int kind) {
     std::string s;
@@ -183,33 +192,36 @@ TEST(CropLine, AgreesWithTheStepsAtEveryLengthAndEdge) {
   for (int n = 0; n <= 255; ++n)
     for (int kind = 0; kind < 4; ++kind) lines.push_back(make_line(n, kind));
 
-  for (int margin : {0, 1, 3, 39, 40})
-    for (int first : {1, 2, 3, 73, 74, 75, 100, 180, 216, 254, 255})
-      for (int last : {first, first + 1, 74, 75, 180, 181, 214, 215, 216, 253, 254, 255}) {
-        if (last < first || last > 255) continue;
-        for (bool pad : {false, true}) {
-          TrimOptions o{margin, first, last, pad};
-          SCOPED_TRACE(describe(o));
-          for (const std::string& line : lines) {
-            // The bytes readable after the line: none, around the last column (where
-            // the copy of a fixed size starts), and plenty.
-            const std::size_t n = line.size(), to_last = std::size_t(last);
-            std::vector<std::size_t> readables = {n, n + 300};
-            for (std::size_t r : {to_last - 1, to_last, to_last + 1})
-              if (r > n) readables.push_back(r);
-            for (char pad_char : {' ', '\x7f'}) {
-              ModelLine m = model_line(line, o, pad_char);
-              for (std::size_t readable : readables) {
-                ModelLine f = fast_line(line, o, pad_char, readable, visible + invisible);
-                ASSERT_EQ(f.out, m.out) << "length " << n << ", readable " << readable;
-                ASSERT_EQ(f.messages, m.messages) << "length " << n << ", readable " << readable;
-                ASSERT_EQ(f.refused, m.refused) << "length " << n << ", readable " << readable;
-              }
+  for (int first : {1, 2, 3, 73, 74, 75, 100, 180, 216, 254, 255})
+    for (int last : {first, first + 1, 74, 75, 180, 181, 214, 215, 216, 253, 254, 255}) {
+      if (last < first || last > 255) continue;
+      for (bool pad : {false, true}) {
+        TrimOptions o{margin, first, last, pad};
+        SCOPED_TRACE(describe(o));
+        for (const std::string& line : lines) {
+          // The bytes readable after the line: none, around the last column (where
+          // the copy of a fixed size starts), and plenty; and before it, none or
+          // enough for a look at sixteen bytes ending with the line.
+          const std::size_t n = line.size(), to_last = std::size_t(last);
+          std::vector<std::size_t> readables = {n, n + 300};
+          for (std::size_t r : {to_last - 1, to_last, to_last + 1})
+            if (r > n) readables.push_back(r);
+          for (char pad_char : {' ', '\x7f'}) {
+            ModelLine m = model_line(line, o, pad_char);
+            for (std::size_t readable : readables) {
+              std::size_t before = readable == n ? 0 : 16;
+              ModelLine f = fast_line(line, o, pad_char, readable, visible + invisible, before);
+              ASSERT_EQ(f.out, m.out) << "length " << n << ", readable " << readable << ", before " << before;
+              ASSERT_EQ(f.messages, m.messages) << "length " << n << ", readable " << readable;
+              ASSERT_EQ(f.refused, m.refused) << "length " << n << ", readable " << readable;
             }
           }
         }
       }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Margins, CropLineEdges, ::testing::Values(0, 1, 3, 39, 40));
 
 // ---- Whole passes ----
 
