@@ -86,7 +86,8 @@ hyperfine --output=null --warmup "$warmup" --runs "$runs" --style basic \
   --export-markdown "$out/vornseg.md" --export-csv "$out/vornseg.csv" \
   -n "VORNSEG" "cd $alone && $program" \
   -n "split -l" "cd $alone && $peer" \
-  -n "VORNSEG among $entries other files" "cd $crowded && $program"
+  -n "VORNSEG among $entries other files" "cd $crowded && $program" \
+  -n "VORNSEG with its transcript kept" "cd $alone && $program > $scratch/transcript.out"
 
 echo
 cat "$out/vornseg.md"
@@ -102,6 +103,9 @@ bench_peak "VORNSEG among $entries other files" "cd $crowded && $program" "$clea
 # most 1.5x the time it takes alone.
 bench_row "cutting ($mb MB)" VORNSEG "split -l" "wall < 1 && cpu < 1 && kib < 8192"
 bench_row "cutting among $entries files" "VORNSEG among $entries other files" VORNSEG "wall <= 1.5"
+# For the record, no goal: the transcript kept in a file instead of /dev/null, where
+# every row is drawn and converted to UTF-8.
+bench_row "cutting, transcript in a file" "VORNSEG with its transcript kept" "split -l" ""
 echo
 bench_table "$bench_rows"
 echo "tables: $out/vornseg.md, $out/vornseg.csv, $bench_rows"
