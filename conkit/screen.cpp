@@ -104,19 +104,18 @@ void Screen::gotoxy(int x, int y) {
   cy_ = y;
 }
 
-// The text after the line ends that scroll the window: with no transcript, the lines
-// before the last window full leave nothing on the screen, and a long echo costs a
-// look for line ends and bells instead of drawing every line. Such lines need a
-// window full of line ends after them, so that whatever they drew scrolls out, and
-// as many before, so that they leave the cursor on a blank last row.
-std::string_view Screen::skip_scrolled_out(std::string_view text) {
+// Where the lines that stay in the window start, in a text of many lines: after a
+// window full of line ends before them, so that they leave the cursor on a blank
+// last row, and with a window full of line ends among them, so that whatever came
+// before scrolls out. 0 when the text is too short for that.
+std::size_t Screen::scrolled_out_part(std::string_view text) const {
   const auto h = std::size_t(window_height());
-  if (tracing() || text.size() < 4 * h + 2) return text;
+  if (text.size() < 4 * h + 2) return 0;
   // The start of the last h lines: just after the line end before them.
   std::size_t from = text.size();
   for (std::size_t ends = 0; ends <= h;) {
     auto lf = static_cast<const char*>(::memrchr(text.data(), '\n', from));
-    if (lf == nullptr) return text;
+    if (lf == nullptr) return 0;
     from = std::size_t(lf - text.data());
     if (from > 0 && text[from - 1] == '\r') ++ends, --from;
   }
@@ -124,22 +123,38 @@ std::string_view Screen::skip_scrolled_out(std::string_view text) {
   std::size_t ends = 0;
   for (std::size_t at = 0; ends < h;) {
     auto lf = static_cast<const char*>(std::memchr(text.data() + at, '\n', from - at));
-    if (lf == nullptr) return text;
+    if (lf == nullptr) return 0;
     at = std::size_t(lf - text.data()) + 1;
     ends += std::size_t(at >= 2 && text[at - 2] == '\r');
   }
-  const char* end = text.data() + from;
-  for (const char* b = text.data(); (b = static_cast<const char*>(std::memchr(b, '\a', std::size_t(end - b))));)
-    ++bells_, ++b;
-  cx_ = 1;
-  cy_ = int(h);
-  line_open_ = false;
-  grid_.fill(x1_ - 1, y2_ - 1, x2_ - 1, y2_ - 1, attr_);
-  return text.substr(from);
+  return from;
 }
 
+// Of a long text, the lines that scroll out of the window before it ends are not
+// drawn: with no transcript they leave only their bells, and a long echo costs a look
+// for line ends and bells; a transcript still gets every line.
 void Screen::write(std::string_view text) {
-  text = skip_scrolled_out(text);
+  if (std::size_t from = scrolled_out_part(text); from > 0) {
+    if (tracing()) {
+      drawing_ = false;
+      write_codes(text.substr(0, from));
+      drawing_ = true;
+    } else {
+      const char* end = text.data() + from;
+      for (const char* b = text.data();
+           (b = static_cast<const char*>(std::memchr(b, '\a', std::size_t(end - b))));)
+        ++bells_, ++b;
+    }
+    cx_ = 1;
+    cy_ = window_height();
+    line_open_ = false;
+    grid_.fill(x1_ - 1, y2_ - 1, x2_ - 1, y2_ - 1, attr_);
+    text.remove_prefix(from);
+  }
+  write_codes(text);
+}
+
+void Screen::write_codes(std::string_view text) {
   auto s = reinterpret_cast<const std::uint8_t*>(text.data());
   std::size_t n = text.size(), i = 0;
   while (i < n) {
@@ -163,7 +178,7 @@ void Screen::write(std::string_view text) {
 }
 
 void Screen::draw_run(const std::uint8_t* s, int n, bool ascii) {
-  put_cells(&grid_.row(y1_ + cy_ - 2)[std::size_t(x1_ + cx_ - 2)], s, n, attr_);
+  if (drawing_) put_cells(&grid_.row(y1_ + cy_ - 2)[std::size_t(x1_ + cx_ - 2)], s, n, attr_);
   if (tracing()) {
     if (ascii) {
       transcript_->append(reinterpret_cast<const char*>(s), std::size_t(n));
@@ -213,7 +228,7 @@ void Screen::line_end() {
 void Screen::line_feed() {
   if (cy_ < window_height())
     ++cy_;
-  else
+  else if (drawing_)
     grid_.scroll_up(x1_ - 1, y1_ - 1, x2_ - 1, y2_ - 1, attr_);
 }
 

@@ -53,7 +53,9 @@ class Screen {
 
   // Writes code page 437 bytes: 7 rings the bell, 13 goes to column 1, 10 one row
   // down (scrolling on the last row), 8 one column left; every other code is drawn,
-  // and a character in the last column moves the cursor to the next row.
+  // and a character in the last column moves the cursor to the next row. Of a long
+  // text only the lines that stay in the window are drawn (the others still ring
+  // and go to the transcript).
   void write(std::string_view s);
   void put(std::uint8_t c) { write(std::string_view(reinterpret_cast<char*>(&c), 1)); }
   // The line end, CR LF, in one step.
@@ -81,7 +83,8 @@ class Screen {
   void end_transcript_line();
 
  private:
-  std::string_view skip_scrolled_out(std::string_view text);
+  std::size_t scrolled_out_part(std::string_view text) const;
+  void write_codes(std::string_view text);
   void control(std::uint8_t c);
   void line_feed();
   void draw_run(const std::uint8_t* s, int n, bool ascii);
@@ -98,6 +101,7 @@ class Screen {
   std::string* transcript_ = nullptr;
   bool held_ = false;
   bool line_open_ = false;
+  bool drawing_ = true;  // false while lines that scroll out are only traced
 };
 
 }  // namespace conkit
