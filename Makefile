@@ -11,10 +11,13 @@ FUZZ_TARGETS = translate_fuzz keys_fuzz
 PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
 
-# What the programs need; the tests and the benchmarks add their own.
-RUN_PACKAGES   = cmake g++ make pkg-config libncurses-dev
-TEST_PACKAGES  = $(RUN_PACKAGES) libvterm-dev googletest libgtest-dev
-BENCH_PACKAGES = $(RUN_PACKAGES) libbenchmark-dev hyperfine
+# What the programs need (vornrender draws with cairo in DejaVu Sans Mono, found
+# through fontconfig); the tests and the benchmarks add their own (poppler's
+# pdftotext and pdfinfo read the PDFs back; enscript and ghostscript's ps2pdf are
+# what vornrender is measured against).
+RUN_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
+TEST_PACKAGES  = $(RUN_PACKAGES) libvterm-dev googletest libgtest-dev poppler-utils enscript ghostscript
+BENCH_PACKAGES = $(RUN_PACKAGES) libbenchmark-dev hyperfine poppler-utils enscript ghostscript
 
 .PHONY: all deps deps-run deps-test deps-bench test fuzz fuzz-deps run install bench clean
 

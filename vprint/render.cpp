@@ -112,11 +112,23 @@ void draw_sheet(cairo_t* cr, Fonts& fonts, const std::vector<Placed>& chars) {
     const Placed& first = chars[i];
     Face& face = first.weight == Weight::bold ? fonts.bold : fonts.regular;
     run.clear();
+    // The blanks between words are drawn too: glyphs that follow each other at the
+    // font's own advance are one string in the PDF, with no position for each,
+    // which keeps both the file and the time to make it small.
+    const double width = points_per_inch / first.pitch;
+    const unsigned long blank = face.glyph(U' ');
+    double next_x = first.x;
     std::size_t j = i;
     for (; j < chars.size() && chars[j].y == first.y && chars[j].pitch == first.pitch &&
            chars[j].weight == first.weight;
-         ++j)
+         ++j) {
+      double gap = (chars[j].x - next_x) / width;
+      if (gap > 0.5 && gap < 80 && std::abs(gap - std::round(gap)) < 1e-6)
+        for (int k = 0; k < int(std::round(gap)); ++k)
+          run.push_back(cairo_glyph_t{blank, next_x + k * width, first.y + baseline});
       run.push_back(cairo_glyph_t{face.glyph(chars[j].glyph), chars[j].x, chars[j].y + baseline});
+      next_x = chars[j].x + width;
+    }
     cairo_set_font_face(cr, face.face);
     cairo_matrix_t m;
     cairo_matrix_init_scale(&m, points_per_inch / first.pitch / face.advance, font_height);
