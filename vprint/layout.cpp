@@ -72,6 +72,7 @@ void reset_state(Layout& l) {
   l.line_spacing = points_per_inch / 6;
   l.wide = l.wide_line = l.condensed = l.elite = l.bold = l.nlq = false;
   l.wraps = l.model == Model::brother || l.model == Model::diconix || l.model == Model::plain;
+  for (int c = 0; c < 256; ++c) l.glyphs[std::size_t(c)] = printed_glyph(l.model, std::uint8_t(c)).value_or(0);
 }
 
 // Another printer prints on its own paper.
@@ -100,7 +101,7 @@ std::size_t lay_out_some(Layout& l, std::string_view data, bool at_end, const Sh
     if (serial(l.model)) c &= 0x7f;
     if (c >= 32 && c != 127 && !(l.model == Model::gabriele && c == '^')) {
       if (c != ' ') {
-        put_character(l, *printed_glyph(l.model, c), true, sink);
+        put_character(l, l.glyphs[c], true, sink);
       } else {
         advance_blank(l, sink);
       }

@@ -21,6 +21,7 @@
 //     LA50.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -101,6 +102,8 @@ struct Layout {
   PaperSize paper;
   double left;  // where a line starts
   Model model = Model::plain;
+  // What the model prints for each code (0: nothing), looked up once per model.
+  std::array<char32_t, 256> glyphs{};
 
   // Where the head is and how it prints.
   double x, y = half_inch;

@@ -10,6 +10,7 @@
 //   at after every sheet: the work stops, the temporary files are removed, and the
 //   signal then ends the program. Nothing half written is left.
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,11 +138,17 @@ int main(int argc, char** argv) {
       return fail("cannot write " + a.png_directory + ": " + std::strerror(errno));
   }
 
+  // cairo allocates and frees each sheet's drawing, some hundred kilobytes: kept in
+  // the heap rather than mapped and unmapped every sheet, they cost no page faults.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+
   sigset_t held, old;
   sigemptyset(&held);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
   sigprocmask(SIG_BLOCK, &held, &old);
   std::string error = vprint::render_stream(in, a.options, {a.pdf, a.png_directory, signal_waiting});
+  vprint::release_font_caches();
   sigprocmask(SIG_SETMASK, &old, nullptr);  // a signal held back ends the program here
   if (!error.empty()) return fail(error);
   return 0;

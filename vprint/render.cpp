@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace vprint {
@@ -36,7 +35,9 @@ struct Face {
   cairo_font_face_t* face = nullptr;
   cairo_scaled_font_t* unit = nullptr;  // at size 1, for glyph numbers
   double advance = 0.6;                 // of a character at size 1
-  std::unordered_map<char32_t, unsigned long> glyphs;
+  // Glyph numbers by character (code page 437's are all below U+10000), and the
+  // rest looked up each time.
+  std::vector<long> glyphs = std::vector<long>(0x10000, -1);
 
   ~Face() {
     if (unit) cairo_scaled_font_destroy(unit);
@@ -44,8 +45,7 @@ struct Face {
   }
 
   unsigned long glyph(char32_t c) {
-    auto it = glyphs.find(c);
-    if (it != glyphs.end()) return it->second;
+    if (c < glyphs.size() && glyphs[c] >= 0) return static_cast<unsigned long>(glyphs[c]);
     std::string utf8;
     if (c < 0x80) {
       utf8 += char(c);
@@ -65,7 +65,7 @@ struct Face {
         count > 0)
       index = found[0].index;
     cairo_glyph_free(found);
-    glyphs.emplace(c, index);
+    if (c < glyphs.size()) glyphs[c] = long(index);
     return index;
   }
 };
@@ -104,7 +104,7 @@ struct Fonts {
   Face regular, bold;
 };
 
-// Draws one sheet: a run of characters on one line in one style is one call.
+// Draws one sheet: a run of characters in one style is one call.
 void draw_sheet(cairo_t* cr, Fonts& fonts, const std::vector<Placed>& chars) {
   std::vector<cairo_glyph_t> run;
   std::size_t i = 0;
@@ -119,14 +119,17 @@ void draw_sheet(cairo_t* cr, Fonts& fonts, const std::vector<Placed>& chars) {
     const unsigned long blank = face.glyph(U' ');
     double next_x = first.x;
     std::size_t j = i;
-    for (; j < chars.size() && chars[j].y == first.y && chars[j].pitch == first.pitch &&
-           chars[j].weight == first.weight;
-         ++j) {
+    double line_y = first.y;
+    for (; j < chars.size() && chars[j].pitch == first.pitch && chars[j].weight == first.weight; ++j) {
+      if (chars[j].y != line_y) {
+        line_y = chars[j].y;
+        next_x = chars[j].x;
+      }
       double gap = (chars[j].x - next_x) / width;
       if (gap > 0.5 && gap < 80 && std::abs(gap - std::round(gap)) < 1e-6)
         for (int k = 0; k < int(std::round(gap)); ++k)
-          run.push_back(cairo_glyph_t{blank, next_x + k * width, first.y + baseline});
-      run.push_back(cairo_glyph_t{face.glyph(chars[j].glyph), chars[j].x, chars[j].y + baseline});
+          run.push_back(cairo_glyph_t{blank, next_x + k * width, line_y + baseline});
+      run.push_back(cairo_glyph_t{face.glyph(chars[j].glyph), chars[j].x, line_y + baseline});
       next_x = chars[j].x + width;
     }
     cairo_set_font_face(cr, face.face);
@@ -213,6 +216,11 @@ std::string png_name(const std::string& directory, int sheet) {
 }
 
 }  // namespace
+
+void release_font_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
 
 PixelSize png_size(Paper paper) {
   PaperSize p = paper_size(paper);

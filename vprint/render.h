@@ -33,4 +33,8 @@ struct Output {
 std::string render_stream(int in, const Options& options, const Output& output,
                           Counts* counts = nullptr);
 
+// Frees the caches that cairo and fontconfig keep for the whole process (fonts,
+// patterns), once nothing is drawn any more: a leak checker then finds nothing.
+void release_font_caches();
+
 }  // namespace vprint
