@@ -120,16 +120,7 @@ std::size_t diconix_escape(Layout& l, std::string_view s) {
     return n;
   };
   switch (cmd) {
-    case '@': {
-      double x = l.x;
-      bool wraps = l.wraps;
-      l.pitch = 10;
-      l.line_spacing = points_per_inch / 6;
-      l.wide = l.wide_line = l.condensed = l.elite = l.bold = l.nlq = false;
-      l.wraps = wraps;
-      l.x = x;
-      return 2;
-    }
+    case '@': reset_state(l); return 2;
     case '!':
       return parameter([&](std::uint8_t n) {
         l.elite = n & 0x01;
@@ -181,11 +172,8 @@ std::size_t hp_escape(Layout& l, std::string_view s) {
   if (s.size() < 2) return 0;
   std::uint8_t kind = byte_at(l, s, 1);
   if (kind >= 48 && kind <= 126) {
-    if (kind == 'E') {  // reset: the power-on state, end-of-line wrap off
-      l.pitch = 10;
-      l.line_spacing = points_per_inch / 6;
-      l.bold = false;
-      l.wraps = false;
+    if (kind == 'E') {
+      reset_state(l);  // the power-on state, end-of-line wrap off
     } else {
       ++l.counts.unknown_sequences;
     }

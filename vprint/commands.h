@@ -21,6 +21,10 @@ void horizontal_tab(Layout& l, const SheetSink& sink);
 void put_character(Layout& l, char32_t glyph, bool advances, const SheetSink& sink);
 void advance_blank(Layout& l, const SheetSink& sink);
 
+// The model's power-on state: 10 characters and 6 lines per inch, no font
+// settings, its own rule for long lines. The head stays where it is.
+void reset_state(Layout& l);
+
 // Sets the pitch from the Brother's and the Diconix's font flags.
 void update_dot_matrix_pitch(Layout& l);
 

@@ -66,15 +66,6 @@ void next_sheet(Layout& l, const SheetSink& sink) {
   l.y = half_inch;
 }
 
-// The power-on state of a model: 10 characters per inch, 6 lines per inch.
-void reset_state(Layout& l) {
-  l.pitch = 10;
-  l.line_spacing = points_per_inch / 6;
-  l.wide = l.wide_line = l.condensed = l.elite = l.bold = l.nlq = false;
-  l.wraps = l.model == Model::brother || l.model == Model::diconix || l.model == Model::plain;
-  for (int c = 0; c < 256; ++c) l.glyphs[std::size_t(c)] = printed_glyph(l.model, std::uint8_t(c)).value_or(0);
-}
-
 // Another printer prints on its own paper.
 void change_model(Layout& l, Model model, const SheetSink& sink) {
   if (model == l.model) return;
@@ -123,6 +114,14 @@ std::size_t lay_out_some(Layout& l, std::string_view data, bool at_end, const Sh
 }
 
 }  // namespace
+
+void reset_state(Layout& l) {
+  l.pitch = 10;
+  l.line_spacing = points_per_inch / 6;
+  l.wide = l.wide_line = l.condensed = l.elite = l.bold = l.nlq = false;
+  l.wraps = l.model == Model::brother || l.model == Model::diconix || l.model == Model::plain;
+  for (int c = 0; c < 256; ++c) l.glyphs[std::size_t(c)] = printed_glyph(l.model, std::uint8_t(c)).value_or(0);
+}
 
 std::optional<Model> model_of_letter(char letter) {
   switch (letter) {
