@@ -4,8 +4,10 @@
 // with poppler's pdftotext and pdfinfo.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -566,6 +568,39 @@ TEST(VprintEndToEnd, EveryEndWritesThePdf) {
   EXPECT_TRUE(lines_in_order(pages[0], {"one"}));
   for (const auto& entry : fs::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().string().find(".pdf."), std::string::npos) << entry.path();
+}
+
+// Work that is stopped (vornrender's signals) leaves no file behind, whole or not;
+// work that ends writes the PDF and a PNG per sheet, and nothing else.
+TEST(VprintRender, StoppedWorkLeavesNothing) {
+  TempDir dir;
+  write_file(dir / "in.prn", "one\fsecond\fthird\f");
+  fs::create_directory(dir / "png");
+  for (bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped after the first sheet" : "to the end");
+    int fd = ::open((dir / "in.prn").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int sheets_asked = 0;
+    vprint::Counts counts;
+    std::string error = vprint::render_stream(
+        fd, letter, {dir / "out.pdf", dir / "png", [&] { return ++sheets_asked, stop; }}, &counts);
+    ::close(fd);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+      names.push_back(fs::relative(entry.path(), dir.path()));
+    std::sort(names.begin(), names.end());
+    if (stop) {
+      EXPECT_EQ(error, "stopped");
+      EXPECT_EQ(sheets_asked, 1);
+      EXPECT_EQ(names, (std::vector<std::string>{"in.prn", "png"}));
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(sheets_asked, 3);
+      EXPECT_EQ(names, (std::vector<std::string>{"in.prn", "out.pdf", "png", "png/page-0001.png",
+                                                 "png/page-0002.png", "png/page-0003.png"}));
+    }
+  }
+  vprint::release_font_caches();
 }
 
 // The port's virtual printer is always ready; one whose PDF cannot be written is a
