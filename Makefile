@@ -14,13 +14,16 @@ FUZZ_TARGETS = translate_fuzz keys_fuzz
 PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
 
-# What the programs need; the tests, the package and the benchmarks add their own.
+# What the programs need (vornrender draws with cairo in DejaVu Sans Mono, found
+# through fontconfig); the tests, the package and the benchmarks add their own.
 # The package: dpkg-shlibdeps (dpkg-dev) finds its dependencies, CPack looks at the
-# files with file; its test renders the man pages with man (man-db).
-RUN_PACKAGES     = cmake g++ make pkg-config libncurses-dev
+# files with file; its test renders the man pages with man (man-db). poppler's
+# pdftotext and pdfinfo read the PDFs back; enscript and ghostscript's ps2pdf are
+# what vornrender is measured against.
+RUN_PACKAGES     = cmake g++ make pkg-config libncurses-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
 PACKAGE_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
-TEST_PACKAGES    = $(PACKAGE_PACKAGES) libvterm-dev googletest libgtest-dev man-db
-BENCH_PACKAGES   = $(RUN_PACKAGES) libbenchmark-dev hyperfine time
+TEST_PACKAGES    = $(PACKAGE_PACKAGES) libvterm-dev googletest libgtest-dev man-db poppler-utils enscript ghostscript
+BENCH_PACKAGES   = $(RUN_PACKAGES) libbenchmark-dev hyperfine time poppler-utils enscript ghostscript
 
 .PHONY: all deps deps-run deps-test deps-bench deps-package test fuzz fuzz-deps run install \
         package bench clean

@@ -36,6 +36,18 @@ std::string parent_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The virtual printer's renderer: vornrender beside this program's binary, else the
+// one on PATH.
+std::string renderer_path() {
+  char exe[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string beside = parent_of(std::string(exe, std::size_t(n))) + "/vornrender";
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return "vornrender";
+}
+
 // The real path of an existing directory; empty when there is none.
 std::string real_directory(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
@@ -79,7 +91,19 @@ PrinterPort::~PrinterPort() { close(); }
 bool PrinterPort::start_command() {
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return false;
+  std::string renderer = kind_ == Kind::pdf ? renderer_path() : std::string();
   child_ = ::fork();
+  if (child_ == 0 && kind_ == Kind::pdf) {
+    // The renderer outlives whatever ends this program (a signal to the process
+    // group too): the end of its input is its only cue to write the PDF. It keeps
+    // standard output and error, so that a reader of them sees their end only when
+    // the PDF is written, and its complaints are seen.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) signal(sig, SIG_IGN);
+    signal(SIGPIPE, SIG_DFL);
+    ::dup2(p[0], STDIN_FILENO);
+    ::execlp(renderer.c_str(), "vornrender", "-o", pdf_.c_str(), "-", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
   if (child_ == 0) {
     // The command starts with the signals as a shell would give them, not with
     // the ones this program ignores.
@@ -102,6 +126,9 @@ bool PrinterPort::start_command() {
   }
   // Writes try first and wait only when the pipe is full: one system call a byte.
   ::fcntl(p[1], F_SETFL, ::fcntl(p[1], F_GETFL) | O_NONBLOCK);
+  // The renderer may pause at its start (fontconfig's cache); a large pipe keeps
+  // the printing from waiting for it.
+  if (kind_ == Kind::pdf) ::fcntl(p[1], F_SETPIPE_SZ, 1 << 20);
   fd_ = p[1];
   return true;
 }
@@ -117,6 +144,23 @@ void PrinterPort::open(const std::string& target, std::string_view devices) {
     // screen starts no print job.
     command_ = target.substr(1);
     kind_ = Kind::pipe;
+    return;
+  }
+  if (target.rfind("pdf:", 0) == 0) {
+    // The PDF is written as a new file beside its name and renamed, so its
+    // directory must take new files; the renderer starts with the first byte.
+    std::string pdf = target.substr(4);
+    if (!pdf.empty() && pdf[0] != '/') {
+      char cwd[PATH_MAX];
+      if (::getcwd(cwd, sizeof cwd)) pdf = std::string(cwd) + "/" + pdf;
+    }
+    struct stat st {};
+    bool directory = ::stat(pdf.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!pdf.empty() && pdf.back() != '/' && !directory &&
+        ::access(parent_of(pdf).c_str(), W_OK | X_OK) == 0) {
+      pdf_ = pdf;
+      kind_ = Kind::pdf;
+    }
     return;
   }
 
@@ -164,13 +208,15 @@ int PrinterPort::end_job() {
 int PrinterPort::close() {
   int code = wait_command();
   command_.clear();
+  pdf_.clear();
   kind_ = Kind::none;
   opened_ = false;
   return code;
 }
 
 int PrinterPort::write(std::string_view bytes) {
-  if (kind_ == Kind::pipe && fd_ < 0 && child_ < 0 && !start_command()) child_ = 0;
+  if ((kind_ == Kind::pipe || kind_ == Kind::pdf) && fd_ < 0 && child_ < 0 && !start_command())
+    child_ = 0;
   if (fd_ < 0) return printer_code::failure;
   // A printer is written without waiting, and waited for (poll) only when it takes
   // nothing, so that a byte costs one system call. The wait is the time-out in all.

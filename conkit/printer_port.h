@@ -1,6 +1,7 @@
 // The printer port LPT1 (PRN) on Linux: the printer named by the setting VORN_LPT1
-// (a device, a file to append to, or "|command"), tested writes with the DOS codes
-// of a failed print, the BIOS-style status byte and the BIOS time-out bytes.
+// (a device, a file to append to, "|command", or "pdf:FILE" for the virtual
+// printer), tested writes with the DOS codes of a failed print, the BIOS-style
+// status byte and the BIOS time-out bytes.
 //
 // Programs print through the Printer interface, so that tests can put a scripted
 // printer in its place; PrinterPort is the real LPT1.
@@ -66,7 +67,11 @@ class PrinterPort : public Printer {
   // The same for a target given as VORN_LPT1 would give it. A path in the device
   // directory (devices) is only ever opened: a missing device, or a plain file
   // there, is a printer that cannot be opened. A path elsewhere that does not exist
-  // is a capture file, created.
+  // is a capture file, created. "pdf:FILE" is the virtual printer: the bytes of the
+  // whole run go to vornrender (beside this program's binary, else on PATH), which
+  // writes FILE as the printer put them on paper once the run ends, however it
+  // ends; a FILE whose directory cannot be written is a printer that cannot be
+  // opened.
   void open(const std::string& target, std::string_view devices = device_directory);
   // Closes the printer; a command's pipe is closed and the command waited for. 0, or
   // 162 when the command failed (an exit code other than 0, or ended by a signal):
@@ -80,7 +85,7 @@ class PrinterPort : public Printer {
   int write(std::string_view bytes) override;
   int end_job() override;
 
-  // 0x90 for a file or a pipe, 0x08 when the printer could not be opened; a USB
+  // 0x90 for a file, a pipe or the virtual printer, 0x08 when the printer could not be opened; a USB
   // printer, which has no busy line, is never busy.
   std::uint8_t status() override;
 
@@ -88,9 +93,10 @@ class PrinterPort : public Printer {
   bool start_command();
   int wait_command();
 
-  enum class Kind { none, device, file, pipe };
+  enum class Kind { none, device, file, pipe, pdf };
   Kind kind_ = Kind::none;
   std::string command_;  // a pipe's command, until it is started
+  std::string pdf_;      // the virtual printer's PDF, a full path
   bool opened_ = false;
   bool usb_ = false;
   int fd_ = -1;

@@ -125,7 +125,11 @@ for page in "$man1"/*.1; do
   LC_ALL=C.UTF-8 MANWIDTH=80 MAN_DISABLE_SECCOMP=1 man --warnings -l "$page" > "$work/$name.txt" 2> "$work/$name.err" ||
     fail "man -l $name.1"
   [[ ! -s $work/$name.err ]] || { fail "man -l $name.1 warns:"; cat "$work/$name.err" >&2; }
-  for section in NAME SYNOPSIS DESCRIPTION FILES 'DOS ON LINUX' 'EXIT STATUS' ENVIRONMENT; do
+  # The DOS programs (installed under their capital names) tell how DOS maps onto
+  # Linux; a Linux command of the suite (vornrender) has no such part.
+  sections=(NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' ENVIRONMENT)
+  [[ -e $bin/${name^^} ]] && sections+=(FILES 'DOS ON LINUX')
+  for section in "${sections[@]}"; do
     grep -q "^$section" "$work/$name.txt" || fail "$name.1 has no section $section"
   done
   grep -q VORN_LPT1 "$work/$name.txt" || fail "$name.1 does not tell of VORN_LPT1"
