@@ -11,9 +11,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace conkit {
 
@@ -66,31 +63,17 @@ inline void copy_short(char* dst, const char* src, std::size_t n) {
 }
 
 // The length of a line without its trailing characters of code 32 and below, a
-// formfeed counting as visible when keep_formfeed. `before` bytes ahead of the line
-// may be read (nothing there is taken into account): with sixteen bytes readable up
-// to the line's end, the last sixteen are looked at in one step, which is where the
-// end is almost always found, so that the length costs no branch that depends on
-// the text.
-inline std::size_t visible_end(std::string_view line, bool keep_formfeed, std::size_t before = 0) {
-  std::size_t n = line.size();
+// formfeed counting as visible when keep_formfeed.
+inline std::size_t visible_end(std::string_view line, bool keep_formfeed) {
   auto visible = [&](std::size_t k) {
     auto c = static_cast<unsigned char>(line[k - 1]);
     return c > 32 || (keep_formfeed && c == '\f');
   };
-#ifdef __SSE2__
-  if (n + before >= 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + n - 16));
-    // Above 32 as unsigned bytes: compared as signed, with the top bits turned over.
-    __m128i above = _mm_cmpgt_epi8(_mm_xor_si128(x, _mm_set1_epi8(char(0x80))),
-                                   _mm_set1_epi8(char(32 ^ 0x80)));
-    if (keep_formfeed) above = _mm_or_si128(above, _mm_cmpeq_epi8(x, _mm_set1_epi8('\f')));
-    // Bit i stands for line[n - 16 + i]; those before the line's start are dropped.
-    unsigned m = unsigned(_mm_movemask_epi8(above)) & (0xFFFFu << (n < 16 ? 16 - n : 0));
-    if (m != 0) return n + 16 - std::size_t(__builtin_clz(m));
-    if (n <= 16) return 0;
-    n -= 16;
-  }
-#endif
+  std::size_t n = line.size();
+  if (n == 0) return 0;
+  // One blank before the line end is common, and whether a line has it is a toss-up
+  // for the branch predictor: it is taken off by arithmetic, the loop is for the rest.
+  n -= std::size_t(!visible(n));
   while (n > 0 && !visible(n)) --n;
   return n;
 }

@@ -92,13 +92,6 @@ class InputFile {
     auto end = reinterpret_cast<std::uintptr_t>(end_);
     return at >= begin && at <= end ? std::max(std::size_t(end - at), line.size()) : line.size();
   }
-  // How many bytes before such a line may be read (nothing there belongs to it).
-  std::size_t readable_before(std::string_view line) const {
-    auto at = reinterpret_cast<std::uintptr_t>(line.data());
-    auto begin = reinterpret_cast<std::uintptr_t>(buffer_.data());
-    auto end = reinterpret_cast<std::uintptr_t>(end_);
-    return at >= begin && at <= end ? std::size_t(at - begin) : 0;
-  }
 
  protected:
   // Makes at least one byte ready at pos_; false at the physical end, after a

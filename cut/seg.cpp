@@ -79,9 +79,7 @@ CutOptions cut_options(Seg& seg) {
   return o;
 }
 
-std::size_t trimmed_length(std::string_view line, std::size_t readable_before) {
-  return visible_end(line, false, readable_before);
-}
+std::size_t trimmed_length(std::string_view line) { return visible_end(line, false); }
 
 void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptions& options) {
   Console& con = seg.con;
@@ -116,7 +114,7 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
     std::int64_t line_count = 0, row_count = 0;
     bool full = false;  // the cutfile was filled; the input may hold more
     in.scan_lines([&](std::string_view line, bool) {
-      std::size_t v = trimmed_length(line, in.readable_before(line));
+      std::size_t v = trimmed_length(line);
       if (!options.wrap) v = std::min(v, width);
       if (v == 0 && options.omit_blank) return true;
       // A wrapped line breaks after every max_width characters.

@@ -38,9 +38,8 @@ void show_instructions(Seg& seg);
 CutOptions cut_options(Seg& seg);
 
 // The position of the line's last character above code 32 (codes 128 to 255 are
-// visible); 0 when there is none. `readable_before` bytes ahead of the line may be
-// read (see conkit::visible_end).
-std::size_t trimmed_length(std::string_view line, std::size_t readable_before = 0);
+// visible); 0 when there is none.
+std::size_t trimmed_length(std::string_view line);
 
 // Cuts the open input into cutfiles named after in_name.
 void cut_file(Seg& seg, std::string_view in_name, conkit::TextReader& in,

@@ -1,4 +1,4 @@
-// The line helpers that look at sixteen bytes or copy in pieces, against plain
+// The line helpers that take off trailing blanks or copy in pieces, against plain
 // byte-at-a-time models.
 #include "conkit/text.h"
 
@@ -25,29 +25,24 @@ std::size_t model_visible_end(std::string_view line, bool keep_formfeed) {
 }
 
 // Every length up to three pieces of sixteen, a visible code at every position
-// before a tail of blanks and control codes, with nothing, a little or plenty
-// readable before the line (filled with visible codes, which must not count).
+// before a tail of blanks and control codes.
 TEST(VisibleEnd, AgreesWithTheByteModel) {
   const unsigned char visible[] = {33, 'a', 127, 128, 200, 255, '\f'};
   const unsigned char invisible[] = {32, 0, 9, 13, 31, '\f'};
-  for (std::size_t before : {0, 1, 15, 16, 64}) {
-    for (std::size_t n = 0; n <= 50; ++n) {
-      for (unsigned char tail : invisible) {
-        for (std::size_t at = 0; at <= n; ++at) {  // at == n: no visible code
-          for (unsigned char v : visible) {
-            // The line at the very end of its buffer, so that ASan sees a read past it.
-            std::unique_ptr<char[]> buffer(new char[before + n]);
-            std::memset(buffer.get(), 'X', before);
-            char* line = buffer.get() + before;
-            std::memset(line, tail, n);
-            for (std::size_t k = 0; k < at; ++k) line[k] = char(k % 3 == 0 ? v : 'b');
-            if (at > 0) line[at - 1] = char(v);
-            std::string_view text(line, n);
-            for (bool formfeed : {false, true}) {
-              ASSERT_EQ(visible_end(text, formfeed, before), model_visible_end(text, formfeed))
-                  << "before " << before << ", length " << n << ", tail " << int(tail)
-                  << ", visible " << int(v) << " at " << at << ", formfeed " << formfeed;
-            }
+  for (std::size_t n = 0; n <= 50; ++n) {
+    for (unsigned char tail : invisible) {
+      for (std::size_t at = 0; at <= n; ++at) {  // at == n: no visible code
+        for (unsigned char v : visible) {
+          // The line in a buffer of its exact size, so that ASan sees a read past it.
+          std::unique_ptr<char[]> line(new char[n]);
+          std::memset(line.get(), tail, n);
+          for (std::size_t k = 0; k < at; ++k) line[k] = char(k % 3 == 0 ? v : 'b');
+          if (at > 0) line[at - 1] = char(v);
+          std::string_view text(line.get(), n);
+          for (bool formfeed : {false, true}) {
+            ASSERT_EQ(visible_end(text, formfeed), model_visible_end(text, formfeed))
+                << "length " << n << ", tail " << int(tail) << ", visible " << int(v) << " at " << at
+                << ", formfeed " << formfeed;
           }
         }
       }

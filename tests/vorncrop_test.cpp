@@ -73,19 +73,14 @@ ModelLine model_line(std::string l, const TrimOptions& o, char pad) {
 // The line at the start of a buffer with `readable` bytes (the line and what follows
 // it, `junk`), and an output space of max_text characters: both on the heap at their
 // exact sizes, so that a sanitizer sees any access past either.
-// `readable` bytes from the line's start and `before` ahead of it may be read; what
-// lies there is junk that must not count.
 ModelLine fast_line(const std::string& line, const TrimOptions& o, char pad,
-                    std::size_t readable = 0, const std::string& junk = {}, std::size_t before = 0) {
+                    std::size_t readable = 0, const std::string& junk = {}) {
   readable = std::max(readable, line.size());
-  std::vector<char> in;
-  for (std::size_t k = 0; k < before; ++k) in.push_back(junk[k % junk.size()]);
-  in.insert(in.end(), line.begin(), line.end());
+  std::vector<char> in(line.begin(), line.end());
   for (std::size_t k = line.size(); k < readable; ++k) in.push_back(junk[k % junk.size()]);
   in.shrink_to_fit();
   std::vector<char> out(conkit::max_text);
-  CroppedLine c = crop_line(std::string_view(in.data() + before, line.size()), o, pad, out.data(),
-                            readable, before);
+  CroppedLine c = crop_line(std::string_view(in.data(), line.size()), o, pad, out.data(), readable);
   return {std::string(out.data(), c.length), c.refused ? 1 : c.overflows, c.refused};
 }
 
@@ -200,8 +195,7 @@ TEST_P(CropLineEdges, AgreesWithTheStepsAtEveryLengthAndEdge) {
         SCOPED_TRACE(describe(o));
         for (const std::string& line : lines) {
           // The bytes readable after the line: none, around the last column (where
-          // the copy of a fixed size starts), and plenty; and before it, none or
-          // enough for a look at sixteen bytes ending with the line.
+          // the copy of a fixed size starts), and plenty.
           const std::size_t n = line.size(), to_last = std::size_t(last);
           std::vector<std::size_t> readables = {n, n + 300};
           for (std::size_t r : {to_last - 1, to_last, to_last + 1})
@@ -209,9 +203,8 @@ TEST_P(CropLineEdges, AgreesWithTheStepsAtEveryLengthAndEdge) {
           for (char pad_char : {' ', '\x7f'}) {
             ModelLine m = model_line(line, o, pad_char);
             for (std::size_t readable : readables) {
-              std::size_t before = readable == n ? 0 : 16;
-              ModelLine f = fast_line(line, o, pad_char, readable, visible + invisible, before);
-              ASSERT_EQ(f.out, m.out) << "length " << n << ", readable " << readable << ", before " << before;
+              ModelLine f = fast_line(line, o, pad_char, readable, visible + invisible);
+              ASSERT_EQ(f.out, m.out) << "length " << n << ", readable " << readable;
               ASSERT_EQ(f.messages, m.messages) << "length " << n << ", readable " << readable;
               ASSERT_EQ(f.refused, m.refused) << "length " << n << ", readable " << readable;
             }

@@ -3,7 +3,6 @@
 // pass that cannot open or close its output.
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "conkit/dosfs.h"
 #include "conkit/filenames.h"
@@ -49,14 +48,7 @@ void write_overflow(Console& con, std::int64_t row) {
 // a file. Lines for a file are made in place in a batch (see conkit/linebatch.h).
 class Output {
  public:
-  Output(Console& con, std::string_view name) : con_(con), name_(name) {
-    Text low = to_lower_ascii(name);
-    kind_ = is_console_name(name)           ? Kind::screen
-            : low == "prn" || low == "lpt1" ? Kind::printer
-            : is_device_name(name)          ? Kind::device
-                                            : Kind::file;
-    if (kind_ != Kind::screen) batch_.emplace(kind_ == Kind::printer);
-  }
+  Output(Console& con, std::string_view name) : con_(con), name_(name), kind_(kind_of(name)) {}
 
   bool screen() const { return kind_ == Kind::screen; }
 
@@ -71,7 +63,7 @@ class Output {
                                        : file_.open(*path, &input);
     if (code == 0) {
       file_.set_checked(true);  // a failed write is a run-time error
-      batch_->begin(file_);
+      batch_.begin(file_);
       return;
     }
     if (file_.is_the_input()) {
@@ -86,20 +78,21 @@ class Output {
     end_program(Outcome::failed);
   }
 
-  // Where the next line is made: room for line_room characters.
-  char* line_space() { return screen() ? line_ : batch_->line_space(); }
+  // Where the next line is made: room for line_room characters. A line for the
+  // screen is made there as well, and goes from there.
+  char* line_space() { return batch_.line_space(); }
 
   // The line of `length` characters at line_space() is done.
   void end_line(std::size_t length) {
-    if (screen()) return con_.writeln(std::string_view(line_, length));
-    batch_->end_line(length);
+    if (screen()) return con_.writeln(std::string_view(batch_.line_space(), length));
+    batch_.end_line(length);
   }
 
   // Closes a written output: a block that could not be written is a failed write
   // (a run-time error); only the last partial block lost is a failed close.
   void close() {
     if (screen()) return;
-    int code = batch_->close();
+    int code = batch_.close();
     if (code == 0) return;
     if (file_.failed_writing()) raise_runtime_error(code);
     report_close_failure(con_, name_);
@@ -107,12 +100,18 @@ class Output {
 
  private:
   enum class Kind { screen, printer, device, file };
+  static Kind kind_of(std::string_view name) {
+    Text low = to_lower_ascii(name);
+    return is_console_name(name)           ? Kind::screen
+           : low == "prn" || low == "lpt1" ? Kind::printer
+           : is_device_name(name)          ? Kind::device
+                                           : Kind::file;
+  }
   Console& con_;
   Text name_;
   Kind kind_;
   TextWriter file_;
-  std::optional<LineBatch> batch_;  // after the writer: it goes first
-  char line_[line_room];
+  LineBatch batch_{kind_ == Kind::printer};  // after the writer: it goes first
 };
 
 }  // namespace
@@ -166,8 +165,7 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
   bool stopped = false;
   in.scan_lines([&](std::string_view line, bool) {
     ++rows;
-    CroppedLine c = crop_line(line, options, pad, out.line_space(), in.readable_from(line),
-                              in.readable_before(line));
+    CroppedLine c = crop_line(line, options, pad, out.line_space(), in.readable_from(line));
     if (c.refused) {
       write_overflow(con, rows);
       beep(con);

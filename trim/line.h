@@ -31,10 +31,7 @@ inline constexpr char file_pad_char = ' ', screen_pad_char = '\x7f';
 inline constexpr std::size_t line_room = conkit::max_text + 2;
 
 // The position of the last character above 32 (unsigned) or a formfeed; 0 if none.
-// `before` bytes ahead of the line may be read (see conkit::visible_end).
-inline int visible_length(std::string_view line, std::size_t before = 0) {
-  return int(conkit::visible_end(line, true, before));
-}
+inline int visible_length(std::string_view line) { return int(conkit::visible_end(line, true)); }
 
 struct CroppedLine {
   std::size_t length = 0;  // characters put in the caller's space
@@ -44,9 +41,9 @@ struct CroppedLine {
 
 // Transforms one input line (at most 255 characters) into out, which has room for
 // max_text characters. The options must lie in their ranges. `readable` bytes may be
-// read from the line's start (at least the line), and `before` bytes ahead of it.
+// read from the line's start (at least the line).
 inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char pad_char, char* out,
-                             std::size_t readable, std::size_t before = 0) {
+                             std::size_t readable) {
   constexpr int room = int(conkit::max_text);
   const int n = int(line.size());
   const int first = o.first_column, margin = o.left_margin;
@@ -55,7 +52,7 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
   // Trim mode within 255 characters, the usual case: the margin and the columns up
   // to the visible end, nothing to pad and nothing to cut.
   if (!o.pad_right && margin + o.last_column <= room) {
-    const int e = std::min(visible_length(line, before), o.last_column);
+    const int e = std::min(visible_length(line), o.last_column);
     if (margin > 0) std::memset(out, pad_char, std::size_t(margin));
     r.length = std::size_t(margin);
     // Where the bytes up to the last column may be read, all of them are copied,
@@ -86,7 +83,7 @@ inline CroppedLine crop_line(std::string_view line, const TrimOptions& o, char p
     }
     e = o.last_column;
   } else {
-    e = std::min(visible_length(line, before), o.last_column);
+    e = std::min(visible_length(line), o.last_column);
   }
 
   if (margin > 0) std::memset(out, pad_char, std::size_t(margin));
