@@ -6,6 +6,7 @@
 #include <pty.h>  // forkpty
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -83,11 +84,12 @@ ExitStatus status_of(int wstatus) {
   return {};
 }
 
-// Waits for the child until the deadline; kills it when the time is up.
-ExitStatus reap_child(pid_t pid, Clock::time_point deadline) {
+// Waits for the child until the deadline; kills it when the time is up. The
+// child's resource use goes to usage when given.
+ExitStatus reap_child(pid_t pid, Clock::time_point deadline, rusage* usage = nullptr) {
   int wstatus = 0;
   for (;;) {
-    pid_t r = waitpid(pid, &wstatus, WNOHANG);
+    pid_t r = wait4(pid, &wstatus, WNOHANG, usage);
     if (r == pid) return status_of(wstatus);
     if (r < 0 && errno != EINTR) return {};
     if (Clock::now() >= deadline) break;
@@ -491,7 +493,7 @@ void PrintTo(const CellColour& c, std::ostream* os) {
 }
 
 PipedProgram::PipedProgram(const Launch& launch, std::string_view input)
-    : input_text_(input), input_(input_text_) {
+    : input_(input), keep_input_open_(launch.keep_input_open) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     run_.status.timed_out = true;
@@ -510,7 +512,7 @@ PipedProgram::PipedProgram(const Launch& launch, std::string_view input)
   close(err[1]);
   in_ = in[1], out_ = out[0], err_ = err[0];
   fcntl(in_, F_SETFL, O_NONBLOCK);
-  if (input_.empty()) close(in_), in_ = -1;
+  if (input_.empty() && !keep_input_open_) close(in_), in_ = -1;
   // The program may end before it reads all its input.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -531,7 +533,7 @@ PipedProgram::~PipedProgram() {
 
 bool PipedProgram::pump(int timeout_ms) {
   // Input, output and errors all at once, so that no pipe fills up and stalls.
-  pollfd fds[3] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}, {in_, POLLOUT, 0}};
+  pollfd fds[3] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}, {input_.empty() ? -1 : in_, POLLOUT, 0}};
   if (out_ < 0 && err_ < 0) return false;
   if (poll(fds, 3, timeout_ms) < 0 && errno != EINTR) return false;
   for (int i = 0; i < 2; ++i) {
@@ -545,8 +547,9 @@ bool PipedProgram::pump(int timeout_ms) {
   }
   if (in_ >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
     ssize_t n = ::write(in_, input_.data(), input_.size());
-    if (n > 0) input_.remove_prefix(std::size_t(n));
-    if (input_.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) close(in_), in_ = -1;
+    if (n > 0) input_.erase(0, std::size_t(n));
+    if ((input_.empty() && !keep_input_open_) || (n < 0 && errno != EAGAIN && errno != EINTR))
+      close(in_), in_ = -1;
   }
   return out_ >= 0 || err_ >= 0;
 }
@@ -561,16 +564,29 @@ bool PipedProgram::wait_for_output(std::string_view text, std::chrono::milliseco
   return true;
 }
 
+void PipedProgram::send(std::string_view more) {
+  input_ += more;
+  pump(0);
+}
+
+void PipedProgram::close_input() {
+  keep_input_open_ = false;
+  if (in_ >= 0 && input_.empty()) close(in_), in_ = -1;
+}
+
 void PipedProgram::signal(int sig) {
   if (pid_ > 0 && !reaped_) kill(pid_, sig);
 }
 
 PipedRun PipedProgram::wait_exit(std::chrono::milliseconds within) {
   if (pid_ <= 0 || reaped_) return run_;
+  close_input();
   auto deadline = Clock::now() + within;
   while (remaining_ms(deadline) > 0 && pump(remaining_ms(deadline))) {
   }
-  run_.status = reap_child(pid_, deadline);
+  rusage usage{};
+  run_.status = reap_child(pid_, deadline, &usage);
+  run_.peak_rss_kb = usage.ru_maxrss;
   reaped_ = true;
   return run_;
 }
