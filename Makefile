@@ -1,7 +1,8 @@
 # Wraps CMake: `make` builds release binaries into build/bin/, `make run` starts VORNSPAN
 # on the sample, `make test` runs every test in a release build and again under
 # AddressSanitizer and UBSan, `make fuzz` builds the libFuzzer targets with clang and
-# runs each for FUZZ_SECONDS. Each target installs only the packages it needs.
+# runs each for FUZZ_SECONDS, `make stress` and `make soak` run the long reliability
+# tests. Each target installs only the packages it needs.
 BUILD ?= build
 ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
@@ -16,7 +17,7 @@ RUN_PACKAGES   = cmake g++ make pkg-config libncurses-dev
 TEST_PACKAGES  = $(RUN_PACKAGES) libvterm-dev googletest libgtest-dev
 BENCH_PACKAGES = $(RUN_PACKAGES) libbenchmark-dev hyperfine
 
-.PHONY: all deps deps-run deps-test deps-bench test fuzz fuzz-deps run install bench clean
+.PHONY: all deps deps-run deps-test deps-bench test stress soak fuzz fuzz-deps run install bench clean
 
 # Installs the packages named in PACKAGES that are missing: as root with apt-get,
 # otherwise it prints the apt-get line and fails.
@@ -49,6 +50,25 @@ test: deps-test
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# Huge inputs at full size through the release binaries (a sparse file beyond 4 GiB,
+# a 1 GiB line, 1 GiB of NULs, 100,000 page markers), with the fault tests: about ten
+# minutes on two cores. `make test` runs the same checks on files of a few megabytes.
+stress: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON -DVORN_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+	VORN_STRESS=1 $(BUILD)/bin/conkit_tests --gtest_filter='HugeInputs.*:Faults.*:FaultSignals.*'
+
+# SOAK_PASSES passes of random answers through the six programs in the release build,
+# then a tenth of them under AddressSanitizer, whose LeakSanitizer checks at the end.
+SOAK_PASSES ?= 10000
+soak: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON -DVORN_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+	VORN_SOAK_PASSES=$(SOAK_PASSES) $(BUILD)/bin/conkit_tests --gtest_filter='Soak.*'
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF
+	cmake --build $(ASAN) -j $(JOBS)
+	VORN_SOAK_PASSES=$$(( $(SOAK_PASSES) / 10 )) $(ASAN)/bin/conkit_tests --gtest_filter='Soak.*'
 
 fuzz-deps:
 	@probe=$$(mktemp -d); \

@@ -140,6 +140,7 @@ std::vector<Session> sessions(int64_t markers) {
 
 struct Outcome {
   PipedRun run;
+  long peak_rss_kb = 0;  // the program's peak resident memory
   std::string transcript;                     // with the directory and the time taken out
   std::map<std::string, std::string> files;  // every output file, by name
 };
@@ -151,15 +152,20 @@ Outcome run_session(const Session& s, const Layout& layout, bool big) {
   fs::create_symlink("/dev/null", dir / "OUT.TXT");
   std::vector<std::string> env;
   if (s.capture_printer) env.push_back("VORN_LPT1=" + (dir / "lpt.out"));
-  o.run = run_piped({program_path(s.program), s.args, env, 80, 25, dir.path()}, s.keys,
+  // Measured by a small process between the test and the program (see peak_rss).
+  const std::string rss = dir / "peak_rss";
+  std::vector<std::string> args = {rss, program_path(s.program)};
+  args.insert(args.end(), s.args.begin(), s.args.end());
+  o.run = run_piped({program_path("peak_rss"), args, env, 80, 25, dir.path()}, s.keys,
                     std::chrono::minutes(30));
+  o.peak_rss_kb = std::atol(read_file(rss).c_str());
   std::string t = o.run.out;
   for (const std::string& d : {std::string(dir.dos()), std::string(dir.dos_lower())})
     for (std::size_t at; (at = t.find(d)) != std::string::npos;) t.replace(at, d.size(), "<DIR>\\");
   o.transcript = std::regex_replace(t, std::regex(" DATE: [^\n]*"), " DATE: <TIME>");
   for (const auto& e : fs::directory_iterator(dir.path())) {
     std::string name = e.path().filename();
-    if (name != "IN.TXT" && name != "OUT.TXT") o.files[name] = read_file(e.path());
+    if (name != "IN.TXT" && name != "OUT.TXT" && name != "peak_rss") o.files[name] = read_file(e.path());
   }
   return o;
 }
@@ -195,11 +201,11 @@ std::map<std::string, Outcome> run_everywhere(const char* what, const Layout& la
     }
     EXPECT_EQ(big.files, model.files);
     std::cout << "  " << s.program << ": exit " << big.run.status.code << ", peak RSS "
-              << big.run.peak_rss_kb << " KiB (model " << model.run.peak_rss_kb << " KiB)\n";
+              << big.peak_rss_kb << " KiB (model " << model.peak_rss_kb << " KiB)\n";
     if (!sanitized) {
       // Buffers are fixed; nothing may grow with the file.
-      EXPECT_LE(big.run.peak_rss_kb, model.run.peak_rss_kb + 8 * 1024);
-      EXPECT_LE(big.run.peak_rss_kb, 64 * 1024);
+      EXPECT_LE(big.peak_rss_kb, model.peak_rss_kb + 8 * 1024);
+      EXPECT_LE(big.peak_rss_kb, 64 * 1024);
     }
     outcomes[s.program] = std::move(big);
   }

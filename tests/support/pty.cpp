@@ -6,7 +6,6 @@
 #include <pty.h>  // forkpty
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -84,12 +83,11 @@ ExitStatus status_of(int wstatus) {
   return {};
 }
 
-// Waits for the child until the deadline; kills it when the time is up. The
-// child's resource use goes to usage when given.
-ExitStatus reap_child(pid_t pid, Clock::time_point deadline, rusage* usage = nullptr) {
+// Waits for the child until the deadline; kills it when the time is up.
+ExitStatus reap_child(pid_t pid, Clock::time_point deadline) {
   int wstatus = 0;
   for (;;) {
-    pid_t r = wait4(pid, &wstatus, WNOHANG, usage);
+    pid_t r = waitpid(pid, &wstatus, WNOHANG);
     if (r == pid) return status_of(wstatus);
     if (r < 0 && errno != EINTR) return {};
     if (Clock::now() >= deadline) break;
@@ -569,6 +567,20 @@ void PipedProgram::send(std::string_view more) {
   pump(0);
 }
 
+bool PipedProgram::wait_until_waiting(std::chrono::milliseconds within) {
+  auto deadline = Clock::now() + within;
+  while (remaining_ms(deadline) > 0) {
+    bool open = pump(std::min(remaining_ms(deadline), 20));
+    int unread = -1;
+    if (in_ >= 0 && input_.empty() && ioctl(in_, FIONREAD, &unread) == 0 && unread == 0) {
+      long nr = blocked_syscall(pid_);
+      if (nr == SYS_read || nr == SYS_ppoll || nr == SYS_pselect6) return true;
+    }
+    if (!open) return false;
+  }
+  return false;
+}
+
 void PipedProgram::close_input() {
   keep_input_open_ = false;
   if (in_ >= 0 && input_.empty()) close(in_), in_ = -1;
@@ -584,9 +596,7 @@ PipedRun PipedProgram::wait_exit(std::chrono::milliseconds within) {
   auto deadline = Clock::now() + within;
   while (remaining_ms(deadline) > 0 && pump(remaining_ms(deadline))) {
   }
-  rusage usage{};
-  run_.status = reap_child(pid_, deadline, &usage);
-  run_.peak_rss_kb = usage.ru_maxrss;
+  run_.status = reap_child(pid_, deadline);
   reaped_ = true;
   return run_;
 }

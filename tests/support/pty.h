@@ -168,7 +168,6 @@ class PtyProgram {
 struct PipedRun {
   std::string out, err;
   ExitStatus status;
-  long peak_rss_kb = 0;  // the program's peak resident memory, from wait4
 };
 PipedRun run_piped(const Launch& launch, std::string_view input,
                    std::chrono::milliseconds within = default_wait);
@@ -190,6 +189,10 @@ class PipedProgram {
   // More keys, when the launch keeps standard input open; then its end.
   void send(std::string_view more);
   void close_input();
+  // Pumps until every key is read and the program waits for more (blocked reading
+  // or polling); false when time is up or it ended.
+  bool wait_until_waiting(std::chrono::milliseconds within = default_wait);
+  pid_t pid() const { return pid_; }
   void signal(int sig);
   // Waits for the program to end, all its output read; kills it when time is up.
   PipedRun wait_exit(std::chrono::milliseconds within = default_wait);
