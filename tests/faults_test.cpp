@@ -133,6 +133,7 @@ void run_cases(const TempDir& dir, const std::vector<Case>& cases, const Inputs&
                            std::chrono::seconds(60));
     EXPECT_EQ(r.status, ExitStatus::exited(c.status));
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
     inputs.expect_unchanged();
   }
 }
@@ -440,6 +441,49 @@ TEST_F(FaultSignals, InterruptIsNoKeyAndCtrlCAsksToAbort) {
       EXPECT_EQ(p->wait_exit(), ExitStatus::exited(0)) << p->screen();
       expect_restored(*p);
     }
+}
+
+// Bytes a process has read so far (Linux's /proc/PID/io).
+long long bytes_read(pid_t pid) {
+  std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
+  std::size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// In teletype mode SIGINT ends a program as SIGTERM and SIGHUP do: here every
+// program that reads files, stopped once it has read 64 MiB of its 64 GiB input.
+TEST_F(FaultSignals, ScriptsAreEndedMidFile) {
+  struct Pass {
+    const char* program;
+    std::vector<std::string> args;
+    std::string keys;  // every answer of the pass
+  };
+  const Pass passes[] = {
+      {"VORNSPAN", {"HUGE.TXT"}, "\n"},
+      {"VORNSWAP", {"HUGE.TXT", "OUT.TXT"}, "\n\ny\n\n\n\n\n"},
+      {"VORNCROP", {"HUGE.TXT", "CROP.TXT"}, "\n\n\n\n"},
+      {"VORNSEG", {"HUGE.TXT"}, "\n\n\n\n\n\n\n"},
+      {"VORNLEAF", {"HUGE.TXT"}, "\n\n\n\n\n\n"},
+      {"VORNTYPE", {"HUGE.TXT"}, "\nn\n\n\n\n\n"},
+  };
+  int k = 0;
+  for (const Pass& pass : passes) {
+    const int sig = std::vector<int>{SIGINT, SIGTERM, SIGHUP}[std::size_t(k++ % 3)];
+    SCOPED_TRACE(testing::Message() << pass.program << ", " << strsignal(sig));
+    PipedProgram p({program_path(pass.program), pass.args, {}, 80, 25, dir_.path()}, pass.keys);
+    // Well inside the pass, far from its end.
+    bool inside = false;
+    for (int step = 0; step < 100000 && !inside; ++step) {
+      p.wait_for_output("\x01", std::chrono::milliseconds(10));  // moves the output along
+      inside = bytes_read(p.pid()) > (64ll << 20);
+    }
+    ASSERT_TRUE(inside) << p.output();
+    p.signal(sig);
+    PipedRun r = p.wait_exit();
+    EXPECT_EQ(r.status, ExitStatus::killed_by(sig)) << r.out;
+    EXPECT_EQ(r.err, "");
+    inputs_.expect_unchanged();
+  }
 }
 
 }  // namespace
