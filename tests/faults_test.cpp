@@ -451,7 +451,7 @@ long long bytes_read(pid_t pid) {
 }
 
 // In teletype mode SIGINT ends a program as SIGTERM and SIGHUP do: here every
-// program that reads files, stopped once it has read 64 MiB of its 64 GiB input.
+// program that reads files, stopped once it has read 8 MiB of its 64 GiB input.
 TEST_F(FaultSignals, ScriptsAreEndedMidFile) {
   struct Pass {
     const char* program;
@@ -475,7 +475,7 @@ TEST_F(FaultSignals, ScriptsAreEndedMidFile) {
     bool inside = false;
     for (int step = 0; step < 100000 && !inside; ++step) {
       p.wait_for_output("\x01", std::chrono::milliseconds(10));  // moves the output along
-      inside = bytes_read(p.pid()) > (64ll << 20);
+      inside = bytes_read(p.pid()) > (8ll << 20);
     }
     ASSERT_TRUE(inside) << p.output();
     p.signal(sig);

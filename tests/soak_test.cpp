@@ -110,6 +110,8 @@ int open_descriptors(const std::string& proc_fd) {
   return n;
 }
 
+// The heap in use; 0 under AddressSanitizer, whose allocator malloc does not see
+// (there LeakSanitizer checks at the end instead).
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
 
 int passes_in(const std::string& transcript) {
