@@ -59,8 +59,9 @@ stress: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	VORN_STRESS=1 $(BUILD)/bin/conkit_tests --gtest_filter='HugeInputs.*:Faults.*:FaultSignals.*'
 
-# SOAK_PASSES passes of random answers through the six programs in the release build,
-# then a tenth of them under AddressSanitizer, whose LeakSanitizer checks at the end.
+# SOAK_PASSES passes of random answers through the six programs, in-process and as the
+# real binaries, in the release build, then again under AddressSanitizer, whose
+# LeakSanitizer checks at the end: about a minute.
 SOAK_PASSES ?= 10000
 soak: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON -DVORN_BENCH=OFF
@@ -68,7 +69,7 @@ soak: deps-test
 	VORN_SOAK_PASSES=$(SOAK_PASSES) $(BUILD)/bin/conkit_tests --gtest_filter='Soak.*'
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
-	VORN_SOAK_PASSES=$$(( $(SOAK_PASSES) / 10 )) $(ASAN)/bin/conkit_tests --gtest_filter='Soak.*'
+	VORN_SOAK_PASSES=$(SOAK_PASSES) $(ASAN)/bin/conkit_tests --gtest_filter='Soak.*'
 
 fuzz-deps:
 	@probe=$$(mktemp -d); \

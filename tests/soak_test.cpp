@@ -3,8 +3,8 @@
 // run again), each program looping through AGAIN for as long as its answers last.
 // No run may crash or end otherwise than with 0 or 1, the heap in use may not grow
 // from the first hundred passes to the last, and no file descriptor may stay open
-// after a run. The real binaries are soaked too, their open descriptors counted
-// while they wait for the next answer.
+// after a run. The real binaries are soaked the same way, their open descriptors
+// and resident memory looked at while they wait for the next answer.
 //
 // VORN_SOAK_PASSES sets the number of passes (`make soak`: 10,000), VORN_SOAK_SEED
 // the generator's seed.
@@ -174,49 +174,95 @@ TEST(Soak, ScriptedSessionsInProcess) {
   unsetenv("VORN_LPT1");
 }
 
-// The real binaries: a run of random answers that never ends the program, then,
-// while it waits for the next answer, its open descriptors: the same as at its
-// first question.
-TEST(Soak, RealProgramsKeepNoDescriptorOpen) {
+// Resident memory of a live process in KiB (Linux's /proc/PID/status).
+long resident_kb(pid_t pid) {
+  std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+  std::size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitized = true;  // freed memory is held back in quarantine
+#else
+constexpr bool sanitized = false;
+#endif
+
+// The real binaries, each with its share of the passes: answers that never end a
+// program at AGAIN (a refused output still ends it, and the next process goes on),
+// sent a few hundred at a time. While a process waits for more, it holds at most
+// the descriptors of its first question and those of one pass (its input and an
+// output); its resident memory after its first hundred passes is what it is at its
+// end. VORNTYPE is left to the soak in-process: here its waits for the printer
+// would be real (a delay of up to a second per character printed).
+TEST(Soak, RealProgramsStayFlat) {
+  const long target = setting("VORN_SOAK_PASSES", 300);
   const auto seed = std::uint32_t(setting("VORN_SOAK_SEED", 1993));
-  std::mt19937 rng(seed);
   TempDir dir;
   make_files(dir);
   const std::string lpt = dir / "lpt.out";
+  const long share = (target + long(programs().size()) - 2) / long(programs().size() - 1);
   for (const Program& program : programs()) {
-    SCOPED_TRACE(program.name);
-    // No answer that may end it: AGAIN always gets Yes or a refused answer (no
-    // Return alone, no No, and no keys that clear, recall or abort).
-    std::string keys;
-    while (keys.size() < 2000) {
-      std::string more = script(rng, 1, false);
-      bool plain = more.find_first_of("\x1b\x03\b\t") == std::string::npos;
-      if (plain && more != "\n" && more != "n\n" && more != "N\n") keys += more;
+    // Each program's answers of their own, so that one can be run again alone.
+    std::mt19937 rng(seed + std::uint32_t(&program - programs().data()));
+    long passes = 0, runs = 0, longest = 0;
+    if (std::string(program.name) == "VORNTYPE") continue;
+    while (passes < share) {
+      SCOPED_TRACE(testing::Message() << program.name << ", run " << runs << " (seed " << seed << ")");
+      Launch launch{std::string(VORN_BIN_DIR) + "/" + program.name, program.args, {"VORN_LPT1=" + lpt},
+                    80, 25, dir.path()};
+      launch.keep_input_open = true;
+      PipedProgram p(launch, "");
+      ++runs;
+      auto descriptors = [&] {
+        std::map<int, std::string> open;
+        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(p.pid()) + "/fd"))
+          open[std::stoi(e.path().filename())] = fs::read_symlink(e.path());
+        return open;
+      };
+      ASSERT_TRUE(p.wait_until_waiting()) << p.output();
+      const std::map<int, std::string> at_start = descriptors();
+      long made = 0, rss_early = -1, rss_late = -1, idle = 0;
+      std::size_t counted = 0;  // of the output
+      for (bool waiting = true; waiting && passes + made < share;) {
+        // No answer that may end it at AGAIN: no Return alone, no No, and no keys
+        // that clear, recall or abort.
+        std::string keys;
+        while (keys.size() < 2000) {
+          std::string more = script(rng, 1, false);
+          bool plain = more.find_first_of("\x1b\x03\b\t") == std::string::npos;
+          if (plain && more != "\n" && more != "n\n" && more != "N\n") keys += more;
+        }
+        p.send(keys);
+        waiting = p.wait_until_waiting(std::chrono::seconds(60));
+        int more = passes_in(p.output().substr(counted));
+        // A few hundred answers bring passes: none for long means a question that
+        // no answer of the pool satisfies, and the run would never end.
+        idle = more > 0 ? 0 : idle + 1;
+        ASSERT_LT(idle, 10) << p.output().substr(counted);
+        made += more;
+        counted = p.output().size();
+        if (!waiting) break;
+        std::map<int, std::string> now = descriptors();
+        for (const auto& [fd, target] : at_start) EXPECT_EQ(now[fd], target);
+        EXPECT_LE(now.size(), at_start.size() + 2) << testing::PrintToString(now);
+        rss_late = resident_kb(p.pid());
+        if (rss_early < 0 && made >= 100) rss_early = rss_late;
+      }
+      PipedRun r = p.wait_exit();
+      EXPECT_TRUE(r.status == ExitStatus::exited(0) || r.status == ExitStatus::exited(1))
+          << testing::PrintToString(r.status) << "\n" << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 3000));
+      EXPECT_EQ(r.err, "");
+      if (!sanitized && rss_early > 0) {
+        EXPECT_LE(rss_late, rss_early + 512);
+      }
+      if (made > longest) {
+        longest = made;
+        std::cout << program.name << ": " << made << " passes in one run, resident " << rss_early
+                  << " KiB after the first hundred, " << rss_late << " KiB at the end\n";
+      }
+      passes += made;
     }
-    Launch launch{std::string(VORN_BIN_DIR) + "/" + program.name, program.args, {"VORN_LPT1=" + lpt},
-                  80, 25, dir.path()};
-    launch.keep_input_open = true;
-    PipedProgram p(launch, "");
-    // What it holds at its first question, then after every answer is taken.
-    auto descriptors = [&] {
-      std::map<int, std::string> open;
-      for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(p.pid()) + "/fd"))
-        open[std::stoi(e.path().filename())] = fs::read_symlink(e.path());
-      return open;
-    };
-    ASSERT_TRUE(p.wait_until_waiting()) << p.output();
-    const std::map<int, std::string> at_start = descriptors();
-    p.send(keys);
-    ASSERT_TRUE(p.wait_until_waiting()) << p.output();
-    int passes = passes_in(p.output());
-    std::cout << program.name << ": " << passes << " passes, descriptors:";
-    for (const auto& [fd, target] : descriptors()) std::cout << " " << fd << " " << target;
-    std::cout << "\n";
-    EXPECT_GT(passes, 3) << p.output();
-    EXPECT_EQ(descriptors(), at_start);
-    PipedRun r = p.wait_exit();
-    EXPECT_EQ(r.status, ExitStatus::exited(1));  // END OF KEYBOARD INPUT
-    EXPECT_EQ(r.err, "");
+    std::cout << program.name << ": " << passes << " passes in " << runs << " runs\n";
   }
 }
 
