@@ -4,7 +4,8 @@
 # the programs, their links, man pages and platform notes under PREFIX, `make package`
 # makes the Debian package build/vorn_VERSION_ARCH.deb, `make bench` runs every
 # benchmark and prints one table, `make fuzz` builds the libFuzzer targets with clang
-# and runs each for FUZZ_SECONDS. Each target installs only the packages it needs.
+# and runs each for FUZZ_SECONDS, `make stress` and `make soak` run the long
+# reliability tests. Each target installs only the packages it needs.
 BUILD ?= build
 ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
@@ -25,8 +26,8 @@ PACKAGE_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
 TEST_PACKAGES    = $(PACKAGE_PACKAGES) libvterm-dev googletest libgtest-dev man-db poppler-utils enscript ghostscript
 BENCH_PACKAGES   = $(RUN_PACKAGES) libbenchmark-dev hyperfine time poppler-utils enscript ghostscript
 
-.PHONY: all deps deps-run deps-test deps-bench deps-package test fuzz fuzz-deps run install \
-        package bench clean
+.PHONY: all deps deps-run deps-test deps-bench deps-package test stress soak fuzz fuzz-deps run \
+        install package bench clean
 
 # Installs the packages named in PACKAGES that are missing: as root with apt-get,
 # otherwise it prints the apt-get line and fails.
@@ -61,6 +62,26 @@ test: deps-test
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# Huge inputs at full size through the release binaries (a sparse file beyond 4 GiB,
+# a 1 GiB line, 1 GiB of NULs, 100,000 page markers), with the fault tests: about ten
+# minutes on two cores. `make test` runs the same checks on files of a few megabytes.
+stress: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON -DVORN_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+	VORN_STRESS=1 $(BUILD)/bin/conkit_tests --gtest_filter='HugeInputs.*:Faults.*:FaultSignals.*'
+
+# SOAK_PASSES passes of random answers through the six programs, in-process and as the
+# real binaries, in the release build, then again under AddressSanitizer, whose
+# LeakSanitizer checks at the end: about a minute.
+SOAK_PASSES ?= 10000
+soak: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=ON -DVORN_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+	VORN_SOAK_PASSES=$(SOAK_PASSES) $(BUILD)/bin/conkit_tests --gtest_filter='Soak.*'
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF
+	cmake --build $(ASAN) -j $(JOBS)
+	VORN_SOAK_PASSES=$(SOAK_PASSES) $(ASAN)/bin/conkit_tests --gtest_filter='Soak.*'
 
 fuzz-deps:
 	@probe=$$(mktemp -d); \

@@ -141,7 +141,8 @@ bool Translator::feed(std::string_view bytes, TranslationSink& sink) {
     // One code the whole way: the progress mark first, then its text. (Without
     // marks the progress is not kept, so it cannot grow past an int.)
     if (marks_ && ++progress_ > 999) {
-      sink.mark(++mark_);
+      mark_ = std::int16_t(mark_ + 1);  // wraps, as the 16-bit number did
+      sink.mark(mark_);
       progress_ = 0;
     }
     const TranslatedChar& t = table_[static_cast<unsigned char>(*p++)];

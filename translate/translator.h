@@ -91,7 +91,9 @@ class Translator {
   std::size_t n_ = 0;  // characters in stage_, always below piece_ between codes
   std::int64_t count_ = 0;
   int progress_ = 0;  // characters since the last mark
-  int mark_ = 0;      // marks written
+  // The number of the last mark, a 16-bit signed number as on DOS: after 32767
+  // comes -32768.
+  std::int16_t mark_ = 0;
   bool ended_ = false;
 };
 

@@ -491,7 +491,7 @@ void PrintTo(const CellColour& c, std::ostream* os) {
 }
 
 PipedProgram::PipedProgram(const Launch& launch, std::string_view input)
-    : input_text_(input), input_(input_text_) {
+    : input_(input), keep_input_open_(launch.keep_input_open) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     run_.status.timed_out = true;
@@ -510,7 +510,7 @@ PipedProgram::PipedProgram(const Launch& launch, std::string_view input)
   close(err[1]);
   in_ = in[1], out_ = out[0], err_ = err[0];
   fcntl(in_, F_SETFL, O_NONBLOCK);
-  if (input_.empty()) close(in_), in_ = -1;
+  if (input_.empty() && !keep_input_open_) close(in_), in_ = -1;
   // The program may end before it reads all its input.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -531,7 +531,7 @@ PipedProgram::~PipedProgram() {
 
 bool PipedProgram::pump(int timeout_ms) {
   // Input, output and errors all at once, so that no pipe fills up and stalls.
-  pollfd fds[3] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}, {in_, POLLOUT, 0}};
+  pollfd fds[3] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}, {input_.empty() ? -1 : in_, POLLOUT, 0}};
   if (out_ < 0 && err_ < 0) return false;
   if (poll(fds, 3, timeout_ms) < 0 && errno != EINTR) return false;
   for (int i = 0; i < 2; ++i) {
@@ -545,8 +545,9 @@ bool PipedProgram::pump(int timeout_ms) {
   }
   if (in_ >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
     ssize_t n = ::write(in_, input_.data(), input_.size());
-    if (n > 0) input_.remove_prefix(std::size_t(n));
-    if (input_.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) close(in_), in_ = -1;
+    if (n > 0) input_.erase(0, std::size_t(n));
+    if ((input_.empty() && !keep_input_open_) || (n < 0 && errno != EAGAIN && errno != EINTR))
+      close(in_), in_ = -1;
   }
   return out_ >= 0 || err_ >= 0;
 }
@@ -561,12 +562,37 @@ bool PipedProgram::wait_for_output(std::string_view text, std::chrono::milliseco
   return true;
 }
 
+void PipedProgram::send(std::string_view more) {
+  input_ += more;
+  pump(0);
+}
+
+bool PipedProgram::wait_until_waiting(std::chrono::milliseconds within) {
+  auto deadline = Clock::now() + within;
+  while (remaining_ms(deadline) > 0) {
+    bool open = pump(std::min(remaining_ms(deadline), 20));
+    int unread = -1;
+    if (in_ >= 0 && input_.empty() && ioctl(in_, FIONREAD, &unread) == 0 && unread == 0) {
+      long nr = blocked_syscall(pid_);
+      if (nr == SYS_read || nr == SYS_ppoll || nr == SYS_pselect6) return true;
+    }
+    if (!open) return false;
+  }
+  return false;
+}
+
+void PipedProgram::close_input() {
+  keep_input_open_ = false;
+  if (in_ >= 0 && input_.empty()) close(in_), in_ = -1;
+}
+
 void PipedProgram::signal(int sig) {
   if (pid_ > 0 && !reaped_) kill(pid_, sig);
 }
 
 PipedRun PipedProgram::wait_exit(std::chrono::milliseconds within) {
   if (pid_ <= 0 || reaped_) return run_;
+  close_input();
   auto deadline = Clock::now() + within;
   while (remaining_ms(deadline) > 0 && pump(remaining_ms(deadline))) {
   }

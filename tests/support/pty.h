@@ -37,6 +37,9 @@ struct Launch {
   // Standard output a pipe that the test reads (PtyProgram::piped_output), while the
   // keys still come from the terminal, which stays standard input and error.
   bool output_to_pipe = false;
+  // Teletype mode (PipedProgram): standard input stays open after the input given at
+  // the start, for keys sent later, until the test closes it or the program ends.
+  bool keep_input_open = false;
 };
 
 // How a program ended.
@@ -181,6 +184,15 @@ class PipedProgram {
 
   // Pumps until standard output holds text; false when time is up or output ended.
   bool wait_for_output(std::string_view text, std::chrono::milliseconds within = default_wait);
+  // What standard output holds so far.
+  const std::string& output() const { return run_.out; }
+  // More keys, when the launch keeps standard input open; then its end.
+  void send(std::string_view more);
+  void close_input();
+  // Pumps until every key is read and the program waits for more (blocked reading
+  // or polling); false when time is up or it ended.
+  bool wait_until_waiting(std::chrono::milliseconds within = default_wait);
+  pid_t pid() const { return pid_; }
   void signal(int sig);
   // Waits for the program to end, all its output read; kills it when time is up.
   PipedRun wait_exit(std::chrono::milliseconds within = default_wait);
@@ -189,8 +201,8 @@ class PipedProgram {
   // Moves input, output and errors for up to timeout_ms; false once both outputs ended.
   bool pump(int timeout_ms);
 
-  std::string input_text_;
-  std::string_view input_;  // what is still to be written of it
+  std::string input_;  // what is still to be written
+  bool keep_input_open_ = false;
   struct sigaction old_sigpipe_ {};
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1, err_ = -1;
