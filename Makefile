@@ -68,17 +68,17 @@ fuzz-deps:
 	done; rm -rf $$probe
 
 # Each target runs from its own corpus in $(FUZZ)/corpus, where new inputs go, and
-# the seeds kept in fuzz/corpus, which it only reads; a failing input (a crash, a
-# sanitizer report, a run of one input beyond 20 s) is written to $(FUZZ)/ and stops
-# the run.
+# the seeds kept in fuzz/corpus, which it only reads (absolute paths: a target may
+# change its working directory); a failing input (a crash, a sanitizer report, a run
+# of one input beyond 20 s) is written to $(FUZZ)/ and stops the run.
 fuzz: deps-run fuzz-deps
 	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
 	cmake --build $(FUZZ) -j $(JOBS)
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ)/corpus/$$t; echo "== $$t, $(FUZZ_SECONDS) s (log: $(FUZZ)/$$t.log)"; \
-	  if $(FUZZ)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -artifact_prefix=$(FUZZ)/$$t- \
-	       $(FUZZ)/corpus/$$t fuzz/corpus/$$t > $(FUZZ)/$$t.log 2>&1; then grep '^Done' $(FUZZ)/$$t.log; \
-	  else tail -40 $(FUZZ)/$$t.log; echo "$$t found a failing input"; exit 1; fi; \
+	@out=$(abspath $(FUZZ)); for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $$out/corpus/$$t; echo "== $$t, $(FUZZ_SECONDS) s (log: $$out/$$t.log)"; \
+	  if $$out/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -artifact_prefix=$$out/$$t- \
+	       $$out/corpus/$$t $(CURDIR)/fuzz/corpus/$$t > $$out/$$t.log 2>&1; then grep '^Done' $$out/$$t.log; \
+	  else tail -40 $$out/$$t.log; echo "$$t found a failing input"; exit 1; fi; \
 	done
 
 run: all

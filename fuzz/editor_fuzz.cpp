@@ -2,7 +2,8 @@
 // key scripts through the scripted platform, against a plain model of the editor's
 // key table and of the questions' loops. The answer, the bells and the editor's row
 // agree with the model; the cursor stays on the 80 by 25 screen at every frame; a
-// script that runs out ends the program as the end of keyboard input does.
+// transcript line holds at most a screen row; a script that runs out ends the
+// program as the end of keyboard input does.
 //
 // The first bytes choose the routine, the mode, the prompt, recall and initial
 // texts, the edit width, the default and the range; the rest is keys: a byte is a
@@ -246,6 +247,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     returned = true;
   });
   const long bells = con.screen().bells();
+  // A transcript line never holds more than a screen row (UTF-8 glyphs; bells apart).
+  if (teletype) {
+    int glyphs = 0;
+    for (char c : platform.out) {
+      if (c == '\n') glyphs = 0;
+      else if (c != 7 && (c & 0xC0) != 0x80 && ++glyphs > 80) std::abort();
+    }
+  }
 
   if (routine <= 1) {
     bool too_long = int(prompt.size() + initial.size()) + 1 > width;

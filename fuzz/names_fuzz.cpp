@@ -5,10 +5,16 @@
 //   whose Linux path (drive C:) is a plain absolute path;
 // - the Linux names of a directory: every entry's DOS name is a valid 8.3 name in
 //   capitals, unique, and leads back to its entry; a name added later keeps its own
-//   name and changes no other entry's.
+//   name and changes no other entry's;
+// - the same names as real files: the command line's DOS form of each file's Linux
+//   path is relative to the working directory it lies below, ends in a valid 8.3
+//   name, and leads back to that very file.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -16,9 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "conkit/cmdline.h"
 #include "conkit/cp437.h"
 #include "conkit/dosfs.h"
 #include "conkit/filenames.h"
+#include "fuzz/pass_dir.h"
 #include "support/script.h"
 
 namespace {
@@ -105,7 +113,38 @@ void check_typed_name(std::string_view name) {
   }
 }
 
-void check_directory(std::string_view bytes) {
+// The files named by the Linux names given, made in a directory below the working
+// directory; each one's command-line form leads back to it.
+void check_files(const std::vector<std::string>& given) {
+  static fuzz_files::PassDir dir("nm");
+  dir.clear();
+  for (const auto& name : given) {
+    if (name.size() > 255) continue;
+    int fd = ::open((dir.path / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) std::abort();
+    ::close(fd);
+  }
+  for (const auto& name : given) {
+    if (name.size() > 255) continue;
+    const std::string linux_file = (dir.path / name).string();
+    const std::string dos = conkit::dos_parameter(linux_file);
+    // Below the working directory (/tmp): relative, from the directory's own name.
+    std::string upper_dir = dir.name;
+    for (char& c : upper_dir) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (!dos.starts_with(upper_dir + "\\")) std::abort();
+    auto cp = conkit::cp437::from_utf8(dos);
+    if (!cp) std::abort();
+    std::string_view last = std::string_view(*cp).substr(upper_dir.size() + 1);
+    if (!conkit::is_valid_dos_name(last)) std::abort();
+    auto back = conkit::host_path(*cp);
+    struct stat a {}, b {};
+    if (!back || ::stat(back->c_str(), &a) != 0 || ::stat(linux_file.c_str(), &b) != 0 ||
+        a.st_ino != b.st_ino || a.st_dev != b.st_dev)
+      std::abort();
+  }
+}
+
+void check_directory(std::string_view bytes, bool files) {
   // Names end at a "/" or a NUL, which no Linux name holds; the last one is added later.
   std::vector<std::string> names;
   std::string name;
@@ -119,6 +158,7 @@ void check_directory(std::string_view bytes) {
   for (auto& n : names)
     if (usable(n) && seen.insert(n).second) given.push_back(n);
   conkit::DirectoryNames dir(given);
+  if (files && given.size() <= 32) check_files(given);
 
   std::set<conkit::Text> dos_names;
   auto check_entry = [&](const conkit::NameAlias& e) {
@@ -166,7 +206,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (data[0] & 1) check_directory(bytes);
+  if (data[0] & 1) check_directory(bytes, data[0] & 2);
   else if (bytes.size() <= 255) check_typed_name(bytes);
   return 0;
 }
