@@ -38,13 +38,20 @@ struct CheckedPlatform : testing_kit::ScriptPlatform {
 };
 
 // What the scripted keys do, step by step, as the editor's key table says.
+// The first `ahead` keys count as typed before they were asked for (terminal mode):
+// a flush of the keyboard drops those not yet read.
 struct Keys {
   std::deque<Key> keys;
+  std::size_t ahead = 0;
   std::optional<Key> next() {
     if (keys.empty()) return std::nullopt;
     Key k = keys.front();
     keys.pop_front();
+    if (ahead > 0) --ahead;
     return k;
+  }
+  void flush() {
+    for (; ahead > 0 && !keys.empty(); --ahead) keys.pop_front();
   }
 };
 
@@ -121,7 +128,8 @@ struct AskModel {
 };
 
 // The abort confirmation: false when Tab confirmed or the keys ran out (exit_code set).
-bool model_confirm(Keys& in, AskModel& m) {
+bool model_confirm(Keys& in, AskModel& m, bool teletype) {
+  if (!teletype) in.flush();
   auto k = in.next();
   if (!k) return m.exit_code = 1, false;
   if (*k == Key{9, 0}) return m.exit_code = 0, false;
@@ -134,7 +142,8 @@ std::string upper(std::string s) {
   return s;
 }
 
-AskModel model_yes_no(Keys& in, const std::string& prompt, char default_letter, int width) {
+AskModel model_yes_no(Keys& in, const std::string& prompt, char default_letter, int width,
+                      bool teletype) {
   char d = upper(std::string(1, default_letter))[0];
   std::string full = prompt + (d == 'Y' ? " (n,Y)? " : d == 'N' ? " (N,y)? " : " (n,y)? ");
   AskModel m;
@@ -144,7 +153,7 @@ AskModel model_yes_no(Keys& in, const std::string& prompt, char default_letter, 
     m.bells += e.bells;
     if (e.end == End::out_of_keys) return m.exit_code = 1, m;
     if (e.end == End::abort) {
-      if (!model_confirm(in, m)) return m;
+      if (!model_confirm(in, m, teletype)) return m;
       continue;
     }
     if (e.answer.empty()) e.answer = std::string(1, default_letter);
@@ -155,7 +164,7 @@ AskModel model_yes_no(Keys& in, const std::string& prompt, char default_letter, 
 }
 
 AskModel model_integer(Keys& in, const std::string& prompt, int default_value,
-                       std::string& recall, int minimum, int maximum) {
+                       std::string& recall, int minimum, int maximum, bool teletype) {
   std::string default_text = std::to_string(default_value);
   std::string full = prompt + " (RETURN=" + default_text + ")? ";
   AskModel m;
@@ -165,7 +174,7 @@ AskModel model_integer(Keys& in, const std::string& prompt, int default_value,
     m.bells += e.bells;
     if (e.end == End::out_of_keys) return m.exit_code = 1, m;
     if (e.end == End::abort) {
-      if (!model_confirm(in, m)) return m;
+      if (!model_confirm(in, m, teletype)) return m;
       continue;
     }
     if (e.answer.empty()) e.answer = default_text;
@@ -225,7 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (*at >= 0xF0) script.keys.push_back(conkit::ext(editing[*at - 0xF0]));
     else script.keys.push_back(Key{*at, 0});
   }
+  // Some of the keys typed before they are asked for, in terminal mode.
+  script.ahead = teletype ? 0 : data[1] / 24 % 4 * 3;
   platform.keys = script.keys;
+  platform.typed_ahead = script.ahead;
 
   conkit::Text kept_recall = recall;
   conkit::IntegerAsk how{0, &kept_recall, conkit::EditorName::edreabln};
@@ -267,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (returned || exit_code != 1) std::abort();
       return 0;
     }
-    if (!returned || exit_code != 0 || !script.keys.empty() != !platform.keys.empty()) std::abort();
+    if (!returned || exit_code != 0 || script.keys.size() != platform.keys.size()) std::abort();
     if (edited.abort != (m.end == End::abort) || edited.answer != m.answer || bells != m.bells)
       std::abort();
     if (int(edited.answer.size()) > width - int(prompt.size())) std::abort();
@@ -276,10 +288,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  AskModel m = routine == 2 ? model_yes_no(script, prompt, default_letter, 79)
-               : routine == 3
-                   ? model_integer(script, prompt, default_value, recall, -32768, 32767)
-                   : model_integer(script, prompt, default_value, recall, minimum, maximum);
+  AskModel m =
+      routine == 2 ? model_yes_no(script, prompt, default_letter, 79, teletype)
+      : routine == 3
+          ? model_integer(script, prompt, default_value, recall, -32768, 32767, teletype)
+          : model_integer(script, prompt, default_value, recall, minimum, maximum, teletype);
   if (returned != m.value.has_value() || bells != m.bells) std::abort();
   if (!returned) {
     if (exit_code != m.exit_code) std::abort();
