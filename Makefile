@@ -9,9 +9,12 @@
 BUILD ?= build
 ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
-FUZZ_CXX ?= clang++
+# clang 15 or later: the kit's std::source_location needs it with libstdc++.
+FUZZ_CLANG ?= 16
+FUZZ_CXX ?= clang++-$(FUZZ_CLANG)
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = translate_fuzz keys_fuzz
+FUZZ_TARGETS = translate_fuzz keys_fuzz editor_fuzz integer_fuzz names_fuzz span_fuzz \
+               crop_fuzz seg_fuzz leaf_fuzz type_fuzz
 PREFIX ?= /usr/local
 JOBS  ?= $(shell nproc)
 
@@ -87,7 +90,7 @@ fuzz-deps:
 	@probe=$$(mktemp -d); \
 	echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' > $$probe/p.cpp; \
 	for step in compiler runtime; do \
-	  if ! command -v $(FUZZ_CXX) >/dev/null 2>&1; then pkgs=clang; \
+	  if ! command -v $(FUZZ_CXX) >/dev/null 2>&1; then pkgs=clang-$(FUZZ_CLANG); \
 	  elif ! $(FUZZ_CXX) -fsanitize=fuzzer $$probe/p.cpp -o $$probe/p 2>/dev/null; then \
 	    pkgs=libclang-rt-$$($(FUZZ_CXX) -dumpversion | cut -d. -f1)-dev; \
 	  else break; fi; \
@@ -97,16 +100,18 @@ fuzz-deps:
 	    rm -rf $$probe; exit 1; fi; \
 	done; rm -rf $$probe
 
-# Each target runs from its own corpus (kept in $(FUZZ)/corpus); a failing input is
-# written to $(FUZZ)/ and stops the run.
+# Each target runs from its own corpus in $(FUZZ)/corpus, where new inputs go, and
+# the seeds kept in fuzz/corpus, which it only reads (absolute paths: a target may
+# change its working directory); a failing input (a crash, a sanitizer report, a run
+# of one input beyond 20 s) is written to $(FUZZ)/ and stops the run.
 fuzz: deps-run fuzz-deps
 	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
 	cmake --build $(FUZZ) -j $(JOBS)
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ)/corpus/$$t; echo "== $$t, $(FUZZ_SECONDS) s (log: $(FUZZ)/$$t.log)"; \
-	  if $(FUZZ)/$$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ)/ \
-	       $(FUZZ)/corpus/$$t > $(FUZZ)/$$t.log 2>&1; then grep '^Done' $(FUZZ)/$$t.log; \
-	  else tail -40 $(FUZZ)/$$t.log; echo "$$t found a failing input"; exit 1; fi; \
+	@out=$(abspath $(FUZZ)); for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $$out/corpus/$$t; echo "== $$t, $(FUZZ_SECONDS) s (log: $$out/$$t.log)"; \
+	  if $$out/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -artifact_prefix=$$out/$$t- \
+	       $$out/corpus/$$t $(CURDIR)/fuzz/corpus/$$t > $$out/$$t.log 2>&1; then grep '^Done' $$out/$$t.log; \
+	  else tail -40 $$out/$$t.log; echo "$$t found a failing input"; exit 1; fi; \
 	done
 
 run: all

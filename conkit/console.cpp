@@ -138,8 +138,10 @@ void Console::delay(int ms) {
 }
 
 void Console::end_of_keyboard_input() {
+  // The editor's row is kept whole even when its cursor stands in column 1.
+  bool editor_row = screen_.transcript_held() && edit_extent_ > 0;
   if (screen_.transcript_held()) end_edit();
-  if (on_screen_ ? where_x() > 1 : plain_line_open_) writeln();
+  if (editor_row || (on_screen_ ? where_x() > 1 : plain_line_open_)) writeln();
   writeln("END OF KEYBOARD INPUT");
   throw ProgramEnd{1, std::nullopt, Outcome::failed};
 }

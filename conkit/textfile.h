@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conkit/linescan.h"
 #include "conkit/text.h"
 
 namespace conkit {
@@ -38,14 +39,6 @@ class PrinterPort;
 
 // Where a step was called from: the address of its run-time error.
 using CallSite = std::source_location;
-
-// The vector instructions that look for line ends in TextReader: the widest this
-// processor has (the default), or at most AVX-512, AVX2, SSE2, or none (byte by
-// byte). The results are the same; tests choose each in turn.
-enum class ScanVectors { widest, avx512, avx2, sse2, none };
-void set_scan_vectors(ScanVectors vectors);
-// The vectors in use: the narrower of the setting and the processor's widest.
-ScanVectors scan_vectors_in_use();
 
 // A file opened read-only with its buffer; the readers below add the reading rules.
 class InputFile {

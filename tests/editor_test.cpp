@@ -168,4 +168,47 @@ TEST(EditorTeletype, TranscriptHasTheRowOnceAndEndOfInput) {
   EXPECT_EQ(s.platform.out, "NAME? aXc\nNEXT? half\nEND OF KEYBOARD INPUT\n");
 }
 
+// The row the editor was asking on stays as it stands when the keys end, wherever the
+// cursor is on it: in column 1 too (no prompt, the cursor moved home), the end of
+// input starts a line of its own. An empty row is no line to keep.
+TEST(EditorTeletype, EndOfInputKeepsTheRowWithTheCursorInColumnOne) {
+  struct Case {
+    const char* name;
+    std::string prompt;
+    std::vector<Step> keys;
+    std::string out;        // the transcript
+    std::string row3, row4;  // the screen: the editor's row and the one below
+  };
+  const Case cases[] = {
+      {"no prompt, cursor home", "", {std::string("half"), Home}, "half\nEND OF KEYBOARD INPUT\n",
+       "half", "END OF KEYBOARD INPUT"},
+      {"no prompt, cursor behind", "", {std::string("half")}, "half\nEND OF KEYBOARD INPUT\n", "half",
+       "END OF KEYBOARD INPUT"},
+      {"a prompt, cursor home", "NAME? ", {std::string("half"), Home},
+       "NAME? half\nEND OF KEYBOARD INPUT\n", "NAME? half", "END OF KEYBOARD INPUT"},
+      {"no prompt, nothing typed", "", {}, "END OF KEYBOARD INPUT\n", "END OF KEYBOARD INPUT", ""},
+  };
+  for (const auto& c : cases) {
+    for (bool teletype : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (teletype ? ", teletype" : ", terminal"));
+      Session s(teletype);
+      s.text_mode();
+      for (const auto& k : c.keys) {
+        if (auto t = std::get_if<std::string>(&k)) s.platform.type(*t);
+        else s.platform.press(std::get<Key>(k));
+      }
+      int code = s.run([&] {
+        s.con.gotoxy(1, 3);
+        EDREADLN(s.con, c.prompt, "", 79);
+      });
+      EXPECT_EQ(code, 1);
+      if (teletype) {
+        EXPECT_EQ(s.platform.out, c.out);
+      }
+      EXPECT_EQ(s.row(3), c.row3);
+      EXPECT_EQ(s.row(4), c.row4);
+    }
+  }
+}
+
 }  // namespace
