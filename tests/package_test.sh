@@ -35,9 +35,10 @@ deb=${debs[0]}
 echo "package: $(basename "$deb")"
 dpkg-deb -I "$deb" | sed -n 's/^ *\(Package\|Version\|Architecture\|Depends\):/  &/p'
 
-# Run-time libraries only: the C and C++ libraries and ncursesw, no build packages.
+# Run-time packages only: the C and C++ libraries, ncursesw, cairo and the font that
+# vornrender draws with; no build packages.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libncursesw6 libtinfo6; do
+for lib in libc6 libstdc++6 libncursesw6 libtinfo6 libcairo2 fonts-dejavu-core; do
   [[ $depends == *"$lib "* || $depends == *"$lib" || $depends == *"$lib,"* ]] ||
     fail "Depends lacks $lib: $depends"
 done
