@@ -90,6 +90,16 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
   TextWriter file;
   LineBatch rows;  // after the file: on an abort it goes to the file first
   rows.set_show([&con](std::string_view text) { con.write(text); });
+  // A row of up to `most` characters is copied as `most` characters wherever they
+  // may be read, and only the row's part is kept: a copy of the same size for
+  // every row has its branches always foreseen, where rows of lengths at random
+  // would miss them half the time.
+  const std::size_t most = std::min<std::size_t>(width, 128);
+  auto write_row = [&](std::string_view text, std::size_t readable) {
+    bool fixed = text.size() <= most && readable >= most;
+    copy_short(rows.line_space(), text.data(), fixed ? most : text.size());
+    rows.end_line(text.size());
+  };
   for (int serial = 1;; ++serial) {
     cutfile::OldCheck check = cutfile::check_old_cutfile(
         con, form, in_name, serial, options.deletion_query, in, seg.start_time);
@@ -101,16 +111,6 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
       rows.show();
       con.working();
     });
-    // A row of up to `most` characters is copied as `most` characters wherever they
-    // may be read, and only the row's part is kept: a copy of the same size for
-    // every row has its branches always foreseen, where rows of lengths at random
-    // would miss them half the time.
-    const std::size_t most = std::min<std::size_t>(width, 128);
-    auto write_row = [&](std::string_view text, std::size_t readable) {
-      bool fixed = text.size() <= most && readable >= most;
-      copy_short(rows.line_space(), text.data(), fixed ? most : text.size());
-      rows.end_line(text.size());
-    };
     std::int64_t line_count = 0, row_count = 0;
     bool full = false;  // the cutfile was filled; the input may hold more
     in.scan_lines([&](std::string_view line, bool) {

@@ -78,7 +78,7 @@ class Output {
     end_program(Outcome::failed);
   }
 
-  // Where the next line is made: room for line_room characters. A line for the
+  // Where the next line is made: room for LineBatch::line_room characters. A line for the
   // screen is made there as well, and goes from there.
   char* line_space() { return batch_.line_space(); }
 

@@ -26,10 +26,6 @@ struct TrimOptions {
 // The blank in files; on the screen a visible mark (character 127).
 inline constexpr char file_pad_char = ' ', screen_pad_char = '\x7f';
 
-// An output line is at most 255 characters; a caller's space has room for the line
-// end after it.
-inline constexpr std::size_t line_room = conkit::max_text + 2;
-
 // The position of the last character above 32 (unsigned) or a formfeed; 0 if none.
 inline int visible_length(std::string_view line) { return int(conkit::visible_end(line, true)); }
 

@@ -59,15 +59,19 @@ std::size_t graphics(Layout& l, std::string_view s, std::size_t header, long per
   return header;
 }
 
+// A three-byte sequence ESC c n: act takes n; 0 while n has not come yet.
+template <class Act>
+std::size_t with_parameter(Layout& l, std::string_view s, Act act) {
+  if (s.size() < 3) return 0;
+  act(byte_at(l, s, 2));
+  return 3;
+}
+
 // The escape sequences of the IBM Proprinter (the Brother in its mode II).
 std::size_t brother_escape(Layout& l, std::string_view s) {
   if (s.size() < 2) return 0;
   std::uint8_t cmd = byte_at(l, s, 1);
-  auto parameter = [&](auto act) -> std::size_t {
-    if (s.size() < 3) return 0;
-    act(byte_at(l, s, 2));
-    return 3;
-  };
+  auto parameter = [&](auto act) { return with_parameter(l, s, act); };
   switch (cmd) {
     case '\r': return 2;  // no mark, no movement
     case 'x': return parameter([&](std::uint8_t n) { l.nlq = n & 1; });
@@ -109,11 +113,7 @@ std::size_t brother_escape(Layout& l, std::string_view s) {
 std::size_t diconix_escape(Layout& l, std::string_view s) {
   if (s.size() < 2) return 0;
   std::uint8_t cmd = byte_at(l, s, 1);
-  auto parameter = [&](auto act) -> std::size_t {
-    if (s.size() < 3) return 0;
-    act(byte_at(l, s, 2));
-    return 3;
-  };
+  auto parameter = [&](auto act) { return with_parameter(l, s, act); };
   auto skip = [&](std::size_t n) -> std::size_t {
     if (s.size() < n) return 0;
     ++l.counts.unknown_sequences;
