@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,26 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string program_path(const std::string& name) { return std::string(VORN_BIN_DIR) + "/" + name; }
+
+// One end of a program run in teletype mode in a folder: its arguments, environment
+// and answers, and the exit status and text (on standard output) it ends with.
+struct EndCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input;
+  int status;
+  std::string shown;
+  std::vector<std::string> env = {};
+};
+
+void expect_ends(const char* program, const TempDir& dir, std::span<const EndCase> cases) {
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipedRun r = run_piped({program_path(program), c.args, c.env, 80, 25, dir.path()}, c.input);
+    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+  }
+}
 
 // The answers of one VORNSWAP pass to the output out (input and output names from
 // the command line, the default options), and the AGAIN question's No.
@@ -98,32 +119,21 @@ TEST(ExitCodes, VorntypeEndsAndTheirStatus) {
   const std::string show = "\nn\n\n\n\n\n\n";
   // A pass that prints on the Diconix with every default.
   const std::string print = "\n\n\n\n\n\n\n\n\n\n";
-  struct Case {
-    const char* what;
-    std::vector<std::string> args, env;
-    std::string input;
-    int status;
-    std::string shown;
+  const EndCase cases[] = {
+      {"the closing line after showing", {"IN.TXT"}, show, 0, "   ELAPSED: ", {capture}},
+      {"the closing line after printing", {"IN.TXT"}, print, 0, "END OF FILE ", {capture}},
+      {"help", {"?"}, "", 0, "look at mode and configur commands.)"},
+      {"usage", {"a", "b"}, "", 0, "Usage: VORNTYPE [FileName]"},
+      {"a confirmed abort", {}, "\x03\t", 0, "You requested program abort", {capture}},
+      {"a printer that cannot be opened", {"IN.TXT"}, print, 1,
+       "Error prior initializing Diconix, program module alustus_diconix",
+       {"VORN_LPT1=/dev/lp-vorn-test-missing"}},
+      {"a printer that fails its initialisation", {"IN.TXT"}, print, 1,
+       " I/O Diconix initialization", {"VORN_LPT1=/dev/full"}},
+      {"the keyboard input ended", {"IN.TXT"}, "\n", 1, "END OF KEYBOARD INPUT", {capture}},
+      {"a run-time error", {"\\proc\\self\\mem"}, show, 100, "Runtime error 100 at ", {capture}},
   };
-  const Case cases[] = {
-      {"the closing line after showing", {"IN.TXT"}, {capture}, show, 0, "   ELAPSED: "},
-      {"the closing line after printing", {"IN.TXT"}, {capture}, print, 0, "END OF FILE "},
-      {"help", {"?"}, {}, "", 0, "look at mode and configur commands.)"},
-      {"usage", {"a", "b"}, {}, "", 0, "Usage: VORNTYPE [FileName]"},
-      {"a confirmed abort", {}, {capture}, "\x03\t", 0, "You requested program abort"},
-      {"a printer that cannot be opened", {"IN.TXT"}, {"VORN_LPT1=/dev/lp-vorn-test-missing"}, print,
-       1, "Error prior initializing Diconix, program module alustus_diconix"},
-      {"a printer that fails its initialisation", {"IN.TXT"}, {"VORN_LPT1=/dev/full"}, print, 1,
-       " I/O Diconix initialization"},
-      {"the keyboard input ended", {"IN.TXT"}, {capture}, "\n", 1, "END OF KEYBOARD INPUT"},
-      {"a run-time error", {"\\proc\\self\\mem"}, {capture}, show, 100, "Runtime error 100 at "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PipedRun r = run_piped({program_path("VORNTYPE"), c.args, c.env, 80, 25, dir.path()}, c.input);
-    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
-    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
-  }
+  expect_ends("VORNTYPE", dir, cases);
   EXPECT_EQ(read_file(dir / "lpt.out"), "\x1b@\x1b!\x24\x1b" "2one\r\ntwo\r\n\x1b@\r\n");
   EXPECT_FALSE(fs::exists("/dev/lp-vorn-test-missing"));
 }
@@ -167,14 +177,7 @@ TEST(ExitCodes, VorncropEndsAndTheirStatus) {
   fs::create_symlink("/dev/full", dir / "FULL.TXT");
   const std::string pass = "\n\n\n\nn\n", overwrite = "y\n\n\n\n\nn\n";
 
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input;
-    int status;
-    std::string shown;
-  };
-  const Case cases[] = {
+  const EndCase cases[] = {
       {"the closing line", {"IN.TXT", "OUT.TXT"}, pass, 0, "CONTAINS 2 ROWS"},
       {"help", {"?"}, "", 0, "Usage: VORNCROP [InputFileName] [OutputFileName]"},
       {"usage", {"a", "b", "c"}, "", 0, "   or: VORNCROP ?"},
@@ -188,12 +191,7 @@ TEST(ExitCodes, VorncropEndsAndTheirStatus) {
       {"a read that fails, explained", {"\\proc\\self\\mem", "OUT2.TXT"}, pass, 100,
        "Interpretation: Disk read error"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PipedRun r = run_piped({program_path("VORNCROP"), c.args, {}, 80, 25, dir.path()}, c.input);
-    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
-    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
-  }
+  expect_ends("VORNCROP", dir, cases);
   EXPECT_EQ(read_file(dir / "out.txt"), "one\r\ntwo\r\n");
 }
 
@@ -213,14 +211,7 @@ TEST(ExitCodes, VornsegEnds) {
   // INSTRUCTIONS, the name, the five options, AGAIN.
   const std::string pass = "\n\n\n\n\n\n\nn\n";
 
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input;
-    int status;
-    std::string shown;
-  };
-  const Case cases[] = {
+  const EndCase cases[] = {
       {"the closing line", {"IN.TXT"}, pass, 0, "   ELAPSED: "},
       {"help", {"/x", "?"}, "", 0, "   or: VORNSEG ?"},
       {"a cutfile that is the input", {"X.001"}, pass, 0, "x.001 IS THE INPUT FILE"},
@@ -230,12 +221,7 @@ TEST(ExitCodes, VornsegEnds) {
       {"a cutfile that cannot be written", {"BIG.TXT"}, pass, 101, "Runtime error 101 at "},
       {"the keyboard input ended", {"IN.TXT"}, "\n\n", 1, "END OF KEYBOARD INPUT"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PipedRun r = run_piped({program_path("VORNSEG"), c.args, {}, 80, 25, dir.path()}, c.input);
-    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
-    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
-  }
+  expect_ends("VORNSEG", dir, cases);
   EXPECT_EQ(read_file(dir / "X.001"), "one\r\n");
 }
 
@@ -252,14 +238,7 @@ TEST(ExitCodes, VornleafEnds) {
   // The name, the five options, AGAIN.
   const std::string pass = "\n\n\n\n\n\nn\n";
 
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input;
-    int status;
-    std::string shown;
-  };
-  const Case cases[] = {
+  const EndCase cases[] = {
       {"the closing line", {"IN.TXT"}, pass, 0, "   ELAPSED: "},
       {"help", {"?"}, "", 0, "   or: VORNLEAF ?"},
       {"usage", {"a", "b"}, "", 0, "Usage: VORNLEAF [FileName]"},
@@ -270,12 +249,7 @@ TEST(ExitCodes, VornleafEnds) {
        "DISK FULL(?), FILE MAY BE TRUNCATED"},
       {"the keyboard input ended", {"IN.TXT"}, "\n", 1, "END OF KEYBOARD INPUT"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PipedRun r = run_piped({program_path("VORNLEAF"), c.args, {}, 80, 25, dir.path()}, c.input);
-    EXPECT_EQ(r.status, ExitStatus::exited(c.status));
-    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
-  }
+  expect_ends("VORNLEAF", dir, cases);
   EXPECT_EQ(read_file(dir / "OLD.001"), "old\r\n");
 }
 
