@@ -15,7 +15,6 @@
 #include <ctime>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 
 #include "conkit/cp437.h"
@@ -138,11 +137,6 @@ const CaseTable& case_table() {
 
 char upper(char c) { return case_table().upper[static_cast<unsigned char>(c)]; }
 
-bool has_capital(std::string_view s) {
-  return std::any_of(s.begin(), s.end(),
-                     [](char c) { return case_table().capital[static_cast<unsigned char>(c)]; });
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -150,31 +144,40 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A Linux name in code page 437 for building an alias: a character the code page
-// lacks, and each byte that is no UTF-8, becomes "_", so that an alias never shows
-// another character than the name has.
-Text cp437_for_alias(std::string_view utf8) {
-  Text out;
+// A Linux name in code page 437 capitals, into out (its room used again); false when
+// the code page cannot show it. has_capital tells whether it held a capital.
+bool fold_name(std::string_view utf8, Text& out, bool& has_capital) {
+  out.clear();
+  has_capital = false;
   while (!utf8.empty()) {
-    char32_t u;
-    int n = cp437::decode_utf8(utf8, u);
-    if (n <= 0) {
-      out.push_back('_');
-      utf8.remove_prefix(1);
-      continue;
+    auto c = static_cast<unsigned char>(utf8.front());
+    std::size_t n = 1;
+    if (c >= 0x80) {
+      char32_t u;
+      int length = cp437::decode_utf8(utf8, u);
+      auto code = length > 0 ? cp437::from_unicode(u) : std::nullopt;
+      if (!code) return false;
+      c = *code;
+      n = std::size_t(length);
     }
-    auto c = cp437::from_unicode(u);
-    out.push_back(c ? char(*c) : '_');
-    utf8.remove_prefix(std::size_t(n));
+    has_capital |= case_table().capital[c];
+    out.push_back(upper(char(c)));
+    utf8.remove_prefix(n);
   }
-  return out;
+  return true;
 }
 
-// The allowed characters of s in capitals, at most limit of them.
-Text alias_field(std::string_view s, std::size_t limit) {
+// The allowed characters of part of a Linux name in capitals, at most limit of them.
+// A character the code page lacks, and each byte that is no UTF-8, counts as "_", so
+// that an alias never shows another character than the name has.
+Text alias_field(std::string_view utf8, std::size_t limit) {
   Text out;
-  for (char c : s) {
-    if (out.size() == limit) break;
+  while (!utf8.empty() && out.size() < limit) {
+    char32_t u;
+    int n = cp437::decode_utf8(utf8, u);
+    auto code = n > 0 ? cp437::from_unicode(u) : std::nullopt;
+    char c = code ? char(*code) : '_';
+    utf8.remove_prefix(n > 0 ? std::size_t(n) : 1);
     if (is_name_char(static_cast<unsigned char>(c))) out.push_back(upper(c));
   }
   return out;
@@ -188,14 +191,13 @@ struct AliasBasis {
 };
 
 AliasBasis alias_basis(std::string_view linux_name) {
-  // Leading dots mark hidden files; they carry no part of the name.
+  // Leading dots mark hidden files; they carry no part of the name. A dot stands
+  // for itself in code page 437 and is never part of a longer UTF-8 character.
   while (!linux_name.empty() && linux_name.front() == '.') linux_name.remove_prefix(1);
-  Text cp = cp437_for_alias(linux_name);
-  std::string_view s = cp;
-  auto dot = s.rfind('.');
-  if (dot == std::string_view::npos) return {alias_field(s, alias_name_limit), ""};
-  return {alias_field(s.substr(0, dot), alias_name_limit),
-          alias_field(s.substr(dot + 1), extension_limit)};
+  auto dot = linux_name.rfind('.');
+  if (dot == std::string_view::npos) return {alias_field(linux_name, alias_name_limit), ""};
+  return {alias_field(linux_name.substr(0, dot), alias_name_limit),
+          alias_field(linux_name.substr(dot + 1), extension_limit)};
 }
 
 // BASIS~N.EXT, the name cut so that the whole stays within 8 characters.
@@ -208,50 +210,14 @@ Text make_alias(const AliasBasis& b, int number) {
   return alias;
 }
 
-std::vector<NameAlias> assign_dos_names(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  std::erase_if(names, [](const std::string& n) { return n.empty() || n == "." || n == ".."; });
+// A name a listing gives that is no entry of its own.
+bool is_special(std::string_view name) {
+  return name.empty() || name == "." || name == "..";
+}
 
-  // Valid names keep themselves first, so that no alias can take one. Of names that
-  // differ only in case, the one in small letters keeps it (the programs turn typed
-  // names into small letters, and Linux names mostly are), else the first in byte
-  // order. A name the code page cannot show is never valid.
-  std::vector<NameAlias> entries(names.size());
-  std::vector<std::optional<Text>> own(names.size());
-  std::unordered_map<Text, std::size_t> keeper;  // valid name in capitals -> its entry
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    entries[i].linux_name = names[i];
-    auto cp = cp437::from_utf8(names[i]);
-    if (!cp || !is_valid_dos_name(*cp)) continue;
-    own[i] = dos_capitals(*cp);
-    auto [it, first] = keeper.emplace(*own[i], i);
-    if (!first && !has_capital(*cp)) it->second = i;
-  }
-
-  std::unordered_set<Text> taken;
-  std::vector<std::size_t> needs_alias;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (own[i] && keeper[*own[i]] == i) {
-      entries[i].dos_name = *own[i];
-      taken.insert(*own[i]);
-    } else {
-      needs_alias.push_back(i);
-    }
-  }
-
-  // Aliases are numbered in byte order of the Linux names. Each basis remembers its
-  // last number, so that a directory full of similar names is numbered without
-  // trying every lower number again.
-  std::unordered_map<Text, int> last_number;
-  for (std::size_t i : needs_alias) {
-    AliasBasis basis = alias_basis(names[i]);
-    int& number = last_number[basis.name + "." + basis.ext];
-    Text alias = make_alias(basis, ++number);
-    while (!taken.insert(alias).second) alias = make_alias(basis, ++number);
-    entries[i].dos_name = alias;
-  }
-  return entries;
+std::uint32_t name_hash(std::string_view name) {
+  auto h = std::uint64_t(std::hash<std::string_view>{}(name));
+  return std::uint32_t(h ^ (h >> 32));
 }
 
 }  // namespace
@@ -274,26 +240,166 @@ Text dos_capitals(std::string_view name) {
   return t;
 }
 
-DirectoryNames::DirectoryNames(std::vector<std::string> linux_names)
-    : entries_(assign_dos_names(std::move(linux_names))), sorted_(entries_.size()) {
+void DirectoryNames::Index::reserve(std::size_t entries) {
+  std::size_t size = 16;
+  while (size < 2 * entries) size *= 2;
+  if (size > slots_.size()) {
+    std::vector<std::uint64_t> old(size, 0);
+    old.swap(slots_);
+    // The hashes kept in the slots place every entry anew without its name.
+    for (std::uint64_t slot : old)
+      if (slot) slots_[position(std::uint32_t(slot >> 32), [](std::size_t) { return false; })] = slot;
+  }
+}
+
+// The slot that holds the entry with the name, else the free one where it goes.
+template <class Same>
+std::size_t DirectoryNames::Index::position(std::uint32_t hash, Same same) const {
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    std::uint64_t slot = slots_[at];
+    if (slot == 0 || (std::uint32_t(slot >> 32) == hash && same(std::size_t(slot & 0xffffffff) - 1)))
+      return at;
+  }
+}
+
+template <class Same>
+std::optional<std::size_t> DirectoryNames::Index::find(std::string_view key, Same same) const {
+  if (slots_.empty()) return std::nullopt;
+  std::uint64_t slot = slots_[position(name_hash(key), same)];
+  if (slot == 0) return std::nullopt;
+  return std::size_t(slot & 0xffffffff) - 1;
+}
+
+template <class Same>
+std::optional<std::size_t> DirectoryNames::Index::insert(std::string_view key, std::size_t entry,
+                                                         Same same) {
+  reserve(used_ + 1);
+  std::uint32_t hash = name_hash(key);
+  std::uint64_t& slot = slots_[position(hash, same)];
+  if (slot != 0) return std::size_t(slot & 0xffffffff) - 1;
+  slot = std::uint64_t(hash) << 32 | std::uint64_t(entry + 1);
+  ++used_;
+  return std::nullopt;
+}
+
+template <class Same>
+void DirectoryNames::Index::replace(std::string_view key, std::size_t entry, Same same) {
+  std::uint32_t hash = name_hash(key);
+  slots_[position(hash, same)] = std::uint64_t(hash) << 32 | std::uint64_t(entry + 1);
+}
+
+std::optional<std::size_t> DirectoryNames::find_dos_name(std::string_view dos) const {
+  return by_dos_name_.find(dos, [&](std::size_t i) { return entries_[i].dos_name == dos; });
+}
+
+std::optional<std::size_t> DirectoryNames::find_folded_name(std::string_view folded) const {
+  Text other;
+  bool capital;
+  return by_folded_name_.find(folded, [&](std::size_t i) {
+    return fold_name(entries_[i].linux_name, other, capital) && other == folded;
+  });
+}
+
+DirectoryNames::DirectoryNames(std::vector<std::string> linux_names) {
+  std::sort(linux_names.begin(), linux_names.end());
+  linux_names.erase(std::unique(linux_names.begin(), linux_names.end()), linux_names.end());
+  std::erase_if(linux_names, [](const std::string& n) { return is_special(n); });
+  // Room for the program's own creations (add), so that the first of them does not
+  // move a large directory's entries into twice the space.
+  constexpr std::size_t room_for_additions = 1024;
+  entries_.reserve(linux_names.size() + room_for_additions);
+  entries_.resize(linux_names.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    entries_[i].linux_name = std::move(linux_names[i]);
+  // Given back before the indexes are made: with a large directory both at once would
+  // double what the names take.
+  std::vector<std::string>().swap(linux_names);
+  sorted_ = entries_.size();
+  assign_dos_names();
+}
+
+void DirectoryNames::assign_dos_names() {
   by_dos_name_.reserve(entries_.size());
+  by_folded_name_.reserve(entries_.size());
+
+  // Valid names keep themselves first, so that no alias can take one. Of names that
+  // differ only in case, the one in small letters keeps it (the programs turn typed
+  // names into small letters, and Linux names mostly are), else the first in byte
+  // order. A name the code page cannot show is never valid. In byte order, so the
+  // first Linux name that folds to a name is the one the folded index keeps.
+  Text folded;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    by_dos_name_.emplace(entries_[i].dos_name, i);
-    // In byte order, so the first that folds to a name is the one kept.
-    if (auto cp = cp437::from_utf8(entries_[i].linux_name))
-      by_folded_name_.emplace(dos_capitals(*cp), i);
+    bool capital;
+    if (!fold_name(entries_[i].linux_name, folded, capital)) continue;
+    auto same_folded = [&](std::size_t j) {
+      Text other;
+      bool unused;
+      return fold_name(entries_[j].linux_name, other, unused) && other == folded;
+    };
+    by_folded_name_.insert(folded, i, same_folded);
+    if (!is_valid_dos_name(folded)) continue;
+    auto same_dos = [&](std::size_t j) { return entries_[j].dos_name == folded; };
+    auto keeper = by_dos_name_.insert(folded, i, same_dos);
+    if (keeper && capital) continue;
+    if (keeper) {
+      entries_[*keeper].dos_name.clear();
+      by_dos_name_.replace(folded, i, same_dos);
+    }
+    entries_[i].dos_name = folded;
+  }
+
+  // Aliases are numbered in byte order of the Linux names. Each basis remembers its
+  // last number, so that a directory full of similar names is numbered without
+  // trying every lower number again.
+  std::unordered_map<Text, int> last_number;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].dos_name.empty()) continue;
+    AliasBasis basis = alias_basis(entries_[i].linux_name);
+    int& number = last_number[basis.name + "." + basis.ext];
+    while (true) {
+      Text alias = make_alias(basis, ++number);
+      auto same = [&](std::size_t j) { return entries_[j].dos_name == alias; };
+      if (!by_dos_name_.insert(alias, i, same)) {
+        entries_[i].dos_name = std::move(alias);
+        break;
+      }
+    }
   }
 }
 
 namespace {
 
+// Gives take each Linux name in a directory in turn; false when it cannot be read.
+template <class Take>
+bool read_names(const std::string& linux_directory, Take take) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(linux_directory.c_str()), ::closedir);
+  if (!dir) return false;
+  while (const dirent* e = ::readdir(dir.get())) take(std::string_view(e->d_name));
+  return true;
+}
+
 // The Linux names in a directory, nothing when it cannot be read.
 std::optional<std::vector<std::string>> read_names(const std::string& linux_directory) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(linux_directory.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
   std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir.get())) names.emplace_back(e->d_name);
+  if (!read_names(linux_directory, [&](std::string_view name) { names.emplace_back(name); }))
+    return std::nullopt;
   return names;
+}
+
+// Whether a directory read afresh holds exactly the entries of names, looking at each
+// name without keeping it; nothing when the directory cannot be read.
+std::optional<bool> still_holds(const std::string& linux_directory, const DirectoryNames& names) {
+  // Names in a listing are unique: as many, each of them kept, is the same set.
+  std::size_t count = 0;
+  bool same = true;
+  bool readable = read_names(linux_directory, [&](std::string_view name) {
+    if (!same || is_special(name)) return;
+    same = names.dos_name(name).has_value();
+    ++count;
+  });
+  if (!readable) return std::nullopt;
+  return same && count == names.entries().size();
 }
 
 }  // namespace
@@ -318,27 +424,16 @@ bool DirectoryNames::add(const std::string& linux_name) {
   // A name that is its own DOS name and meets no other entry's, in either index,
   // leaves every other entry's DOS name as a fresh reading would give it: valid
   // names come first there, and no alias was this name.
-  auto cp = cp437::from_utf8(linux_name);
-  if (!cp || !is_valid_dos_name(*cp)) return false;
-  Text dos = dos_capitals(*cp);
-  if (by_dos_name_.contains(dos) || by_folded_name_.contains(dos)) return false;
+  Text dos;
+  bool capital;
+  if (!fold_name(linux_name, dos, capital) || !is_valid_dos_name(dos)) return false;
+  if (find_dos_name(dos) || find_folded_name(dos)) return false;
   std::size_t i = entries_.size();
   entries_.push_back({linux_name, dos});
-  by_dos_name_.emplace(dos, i);
-  by_folded_name_.emplace(dos, i);
+  by_dos_name_.insert(dos, i, [](std::size_t) { return false; });
+  by_folded_name_.insert(dos, i, [](std::size_t) { return false; });
   added_.emplace(linux_name, i);
   return true;
-}
-
-bool DirectoryNames::same_entries(const std::vector<std::string>& linux_names) const {
-  // Names in a listing are unique: as many, each of them kept, is the same set.
-  std::size_t count = 0;
-  for (const std::string& name : linux_names) {
-    if (name.empty() || name == "." || name == "..") continue;
-    if (!dos_name(name)) return false;
-    ++count;
-  }
-  return count == entries_.size();
 }
 
 std::optional<std::string> DirectoryNames::linux_name(std::string_view dos_component) const {
@@ -346,12 +441,10 @@ std::optional<std::string> DirectoryNames::linux_name(std::string_view dos_compo
   // and letter.txt side by side the listed name LETTER~1.TXT must still reach its own
   // file. DOS names are unique in a directory.
   Text folded = dos_capitals(dos_component);
-  if (auto it = by_dos_name_.find(folded); it != by_dos_name_.end())
-    return entries_[it->second].linux_name;
+  if (auto i = find_dos_name(folded)) return entries_[*i].linux_name;
   std::string utf8 = cp437::to_utf8(dos_component);
   if (dos_name(utf8)) return utf8;
-  if (auto it = by_folded_name_.find(folded); it != by_folded_name_.end())
-    return entries_[it->second].linux_name;
+  if (auto i = find_folded_name(folded)) return entries_[*i].linux_name;
   return std::nullopt;
 }
 
@@ -403,10 +496,16 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
   // A directory as the program's own last creation left it is as settled as that
   // creation made it (see note_created): reading it again shows what came before.
   bool as_left = known && found->second.own_stamp && found->second.stamp == stamp;
-  auto names = read_names(linux_directory);
   ++reads_;
   ++reads_of_[linux_directory];
-  if (!names) return unreadable_;
+  // A directory read again only because its last change was recent mostly holds
+  // what it held: finding that out costs a look at each name, naming all of them
+  // afresh (sorting, aliases, indexes) many times more. Only a changed one is read
+  // once more to be named.
+  auto unchanged = known ? still_holds(linux_directory, found->second.names) : false;
+  if (!unchanged) return unreadable_;
+  std::optional<std::vector<std::string>> names;
+  if (!*unchanged && !(names = read_names(linux_directory))) return unreadable_;
   // A program visits few directories; a long run through many starts afresh.
   constexpr std::size_t most_directories = 64;
   if (!known && entries_.size() >= most_directories) entries_.clear();
@@ -417,10 +516,10 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
   e.settled =
       as_left || stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : fine_margin_ns);
   e.own_stamp = as_left;
-  // A directory read again only because its last change was recent mostly holds
-  // what it held: finding that out costs a look at each name, naming all of them
-  // afresh (sorting, aliases, indexes) many times more.
-  if (!known || !e.names.same_entries(*names)) {
+  if (names) {
+    // The old names go before the new ones are made: a large directory's would
+    // otherwise take its room twice.
+    e.names = DirectoryNames(std::vector<std::string>{});
     e.names = DirectoryNames(std::move(*names));
     ++namings_;
     ++namings_of_[linux_directory];

@@ -112,19 +112,41 @@ class DirectoryNames {
   // other entry's name changes; false (nothing added) otherwise.
   bool add(const std::string& linux_name);
 
-  // True when a fresh listing of the directory (Linux names in any order, "." and
-  // ".." among them or not) holds exactly the entries kept here, so that what was
-  // named from it still stands.
-  bool same_entries(const std::vector<std::string>& linux_names) const;
-
  private:
+  // Entry numbers by a name, in an open table that keeps each name's hash beside its
+  // entry: naming a large directory then allocates nothing per entry.
+  class Index {
+   public:
+    void reserve(std::size_t entries);
+    // The entry whose name is key; same(entry) tells whether an entry's name is key,
+    // and is asked only of entries whose name has key's hash.
+    template <class Same>
+    std::optional<std::size_t> find(std::string_view key, Same same) const;
+    // Files entry under key when no entry has that name, else gives the one that has.
+    template <class Same>
+    std::optional<std::size_t> insert(std::string_view key, std::size_t entry, Same same);
+    // Files entry in the place of the one that has the same name.
+    template <class Same>
+    void replace(std::string_view key, std::size_t entry, Same same);
+
+   private:
+    template <class Same>
+    std::size_t position(std::uint32_t hash, Same same) const;
+    std::vector<std::uint64_t> slots_;  // hash << 32 | entry + 1; 0 is free
+    std::size_t used_ = 0;
+  };
+
+  std::optional<std::size_t> find_dos_name(std::string_view dos) const;
+  std::optional<std::size_t> find_folded_name(std::string_view folded) const;
+  void assign_dos_names();
+
   std::vector<NameAlias> entries_;
   std::size_t sorted_ = 0;  // entries_ up to here are in byte order; add() appends
   std::unordered_map<std::string, std::size_t> added_;  // Linux name -> its entry
-  // Indexes into entries_, so that a lookup costs no pass over a large directory:
-  // by DOS name, and by Linux name in code page 437 capitals (the first in byte order).
-  std::unordered_map<Text, std::size_t> by_dos_name_;
-  std::unordered_map<Text, std::size_t> by_folded_name_;
+  // So that a lookup costs no pass over a large directory: entries by DOS name, and
+  // by Linux name in code page 437 capitals (the first in byte order).
+  Index by_dos_name_;
+  Index by_folded_name_;
 };
 
 // What was read of directories, kept while each is unchanged, so that looking up a
