@@ -452,28 +452,36 @@ std::optional<std::string> DirectoryNames::linux_name(std::string_view dos_compo
 
 namespace {
 
-// A directory changed after a read carries a change time no earlier than the
-// read's, less one tick of the kernel's clock. File systems that keep nanoseconds
-// stamp with that clock (a tick is at most 10 ms); those that keep whole seconds
-// (or two, as FAT) round down. A change time older than the read by more than
-// this margin therefore always moves when the directory changes again.
-constexpr std::int64_t fine_margin_ns = 100'000'000;
+// File systems stamp a change with the kernel's coarse clock, which moves once a
+// tick: a change made after a read carries a change time no earlier than that
+// clock showed at the read (later, where the kernel gives a finer stamp). The read
+// is timed by the same clock, so a change time more than a tick before it (the tick
+// spares the moment the clock moves) always moves when the directory changes again.
+// File systems that keep whole seconds (or two, as FAT) round down.
 constexpr std::int64_t coarse_margin_ns = 2'100'000'000;
 
 std::int64_t nanoseconds(const timespec& t) {
   return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-std::int64_t wall_clock_ns() {
+std::int64_t coarse_clock_ns() {
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   return nanoseconds(now);
+}
+
+std::int64_t coarse_tick_ns() {
+  timespec tick{};
+  // A kernel that cannot tell is given the longest tick Linux has (HZ=100).
+  if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0 || nanoseconds(tick) <= 0) return 10'000'000;
+  return nanoseconds(tick);
 }
 
 }  // namespace
 
-DirectoryCache::DirectoryCache(Clock clock)
-    : clock_(clock ? std::move(clock) : Clock(wall_clock_ns)) {}
+DirectoryCache::DirectoryCache(Clock clock, std::int64_t tick_ns)
+    : clock_(clock ? std::move(clock) : Clock(coarse_clock_ns)),
+      tick_ns_(tick_ns > 0 ? tick_ns : coarse_tick_ns()) {}
 
 bool DirectoryCache::stamp_of(const std::string& linux_directory, Stamp& stamp) {
   struct stat st;
@@ -514,7 +522,7 @@ const DirectoryNames& DirectoryCache::names(const std::string& linux_directory) 
   e.stamp = stamp;
   bool whole_seconds = stamp.ctime_ns % 1'000'000'000 == 0 && stamp.mtime_ns % 1'000'000'000 == 0;
   e.settled =
-      as_left || stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : fine_margin_ns);
+      as_left || stamp.ctime_ns < read_time - (whole_seconds ? coarse_margin_ns : tick_ns_);
   e.own_stamp = as_left;
   if (names) {
     // The old names go before the new ones are made: a large directory's would

@@ -157,10 +157,10 @@ class DirectoryNames {
 // far enough before that read that a later change cannot carry the same time stamp.
 class DirectoryCache {
  public:
-  // The wall clock in nanoseconds since 1970, as file time stamps count; tests give
-  // their own.
+  // The clock file systems stamp changes with, in nanoseconds since 1970, and its
+  // tick (the kernel's coarse clock by default); tests give their own.
   using Clock = std::function<std::int64_t()>;
-  explicit DirectoryCache(Clock clock = {});
+  explicit DirectoryCache(Clock clock = {}, std::int64_t tick_ns = 0);
 
   // The names of a Linux directory ("." and relative paths are taken as they are);
   // none when it cannot be read. Valid until the next call: use it at once.
@@ -207,6 +207,7 @@ class DirectoryCache {
     DirectoryNames names{std::vector<std::string>{}};
   };
   Clock clock_;
+  std::int64_t tick_ns_;
   // By device and inode.
   std::map<std::pair<std::uint64_t, std::uint64_t>, Entry> entries_;
   DirectoryNames unreadable_{std::vector<std::string>{}};

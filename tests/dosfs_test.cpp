@@ -287,23 +287,37 @@ TEST(DosDirectoryCache, ChangesAreSeenAtTheNextLookup) {
 
 // A directory read in the same tick of the file system's clock as its last change
 // could change again without a new time stamp: it is read again until its change
-// time lies well before a read.
+// time lies more than a tick before a read.
 TEST(DosDirectoryCache, ARecentlyChangedDirectoryIsReadAgain) {
   TempDir tmp;
   write_file(tmp / "a.txt");
   std::int64_t changed = change_time_ns(tmp.path());
   TestClock t{changed};
-  DirectoryCache cache(t.clock());
+  DirectoryCache cache(t.clock(), 4'000'000);
   struct Step {
     std::int64_t after_change_ns;
     std::uint64_t reads;  // in all, after a lookup at that time
-  } steps[] = {{0, 1}, {0, 2}, {5'000'000, 3}, {99'000'000, 4}, {3'000'000'000, 5},
-               {3'000'000'000, 5}, {9'000'000'000, 5}};
+  } steps[] = {{0, 1},         {0, 2},         {3'000'000, 3},     {4'000'000, 4},
+               {4'000'001, 5}, {4'000'001, 5}, {9'000'000'000, 5}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.after_change_ns);
     t.now = changed + s.after_change_ns;
     EXPECT_EQ(cache.names(tmp.path()).linux_name("A.TXT"), "a.txt");
     EXPECT_EQ(cache.reads(), s.reads);
+  }
+}
+
+// The clock the cache reads by default is the one change times are stamped with: a
+// change made just after a lookup moves the directory's stamp.
+TEST(DosDirectoryCache, TheDefaultClockStampsAsTheFileSystemDoes) {
+  TempDir tmp;
+  DirectoryCache cache;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    auto name = "f" + std::to_string(i) + ".txt";
+    EXPECT_FALSE(cache.names(tmp.path()).dos_name(name));
+    write_file(tmp / name);
+    EXPECT_TRUE(cache.names(tmp.path()).dos_name(name));
   }
 }
 
