@@ -28,11 +28,12 @@ struct BlockMasks {
   std::uint64_t lf = 0, rare = 0;
 };
 
+template <bool marks>
 BlockMasks block_masks_plain(const char* b) {
   BlockMasks m;
   for (unsigned i = 0; i < 64; ++i) {
     char c = b[i];
-    bool rare = c == '\f' || c == ctrl_z || (c == '.' && (b[i + 1] | 0x20) == 'p');
+    bool rare = c == ctrl_z || (marks && (c == '\f' || (c == '.' && (b[i + 1] | 0x20) == 'p')));
     m.lf |= std::uint64_t(c == '\n') << i;
     m.rare |= std::uint64_t(rare) << i;
   }
@@ -40,22 +41,26 @@ BlockMasks block_masks_plain(const char* b) {
 }
 
 #ifdef __SSE2__
+template <bool marks>
 inline BlockMasks block_masks_sse2(const char* b) {
   const __m128i lf = _mm_set1_epi8('\n'), ff = _mm_set1_epi8('\f'), z = _mm_set1_epi8(ctrl_z),
                 dot = _mm_set1_epi8('.'), p = _mm_set1_epi8('p'), fold = _mm_set1_epi8(0x20);
   BlockMasks m;
   for (unsigned i = 0; i < 64; i += 16) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1)), fold);
-    __m128i rare = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, ff), _mm_cmpeq_epi8(x, z)),
-        _mm_and_si128(_mm_cmpeq_epi8(x, dot), _mm_cmpeq_epi8(next, p)));
+    __m128i rare = _mm_cmpeq_epi8(x, z);
+    if (marks) {
+      __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1)), fold);
+      rare = _mm_or_si128(_mm_or_si128(rare, _mm_cmpeq_epi8(x, ff)),
+                          _mm_and_si128(_mm_cmpeq_epi8(x, dot), _mm_cmpeq_epi8(next, p)));
+    }
     m.lf |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))) << i;
     m.rare |= std::uint64_t(unsigned(_mm_movemask_epi8(rare))) << i;
   }
   return m;
 }
 
+template <bool marks>
 __attribute__((target("avx2"))) inline BlockMasks block_masks_avx2(const char* b) {
   const __m256i lf = _mm256_set1_epi8('\n'), ff = _mm256_set1_epi8('\f'),
                 z = _mm256_set1_epi8(ctrl_z), dot = _mm256_set1_epi8('.'), p = _mm256_set1_epi8('p'),
@@ -63,26 +68,31 @@ __attribute__((target("avx2"))) inline BlockMasks block_masks_avx2(const char* b
   BlockMasks m;
   for (unsigned i = 0; i < 64; i += 32) {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-    __m256i next =
-        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 1)), fold);
-    __m256i rare = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, ff), _mm256_cmpeq_epi8(x, z)),
-        _mm256_and_si256(_mm256_cmpeq_epi8(x, dot), _mm256_cmpeq_epi8(next, p)));
+    __m256i rare = _mm256_cmpeq_epi8(x, z);
+    if (marks) {
+      __m256i next =
+          _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 1)), fold);
+      rare = _mm256_or_si256(_mm256_or_si256(rare, _mm256_cmpeq_epi8(x, ff)),
+                             _mm256_and_si256(_mm256_cmpeq_epi8(x, dot), _mm256_cmpeq_epi8(next, p)));
+    }
     m.lf |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, lf)))) << i;
     m.rare |= std::uint64_t(unsigned(_mm256_movemask_epi8(rare))) << i;
   }
   return m;
 }
 
+template <bool marks>
 __attribute__((target("avx512f,avx512bw"))) inline BlockMasks block_masks_avx512(const char* b) {
   const __m512i x = _mm512_loadu_si512(b);
-  const __m512i next = _mm512_or_si512(_mm512_loadu_si512(b + 1), _mm512_set1_epi8(0x20));
-  __mmask64 dots = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('.'));
   BlockMasks m;
   m.lf = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
-  m.rare = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\f')) |
-           _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(ctrl_z)) |
-           _mm512_mask_cmpeq_epi8_mask(dots, next, _mm512_set1_epi8('p'));
+  m.rare = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(ctrl_z));
+  if (marks) {
+    const __m512i next = _mm512_or_si512(_mm512_loadu_si512(b + 1), _mm512_set1_epi8(0x20));
+    __mmask64 dots = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('.'));
+    m.rare |= _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\f')) |
+              _mm512_mask_cmpeq_epi8_mask(dots, next, _mm512_set1_epi8('p'));
+  }
   return m;
 }
 #endif
@@ -124,8 +134,9 @@ bool holds_possible_mark(std::string_view text) {
 namespace {
 
 // Indexes the blocks from `from` up to limit: the places of the line feeds (to ends)
-// and of the possible page marks (to marks), up to the first Ctrl-Z.
-template <BlockMasks (*block_masks)(const char*)>
+// and, with marks, of the possible page marks (to marks), up to the first Ctrl-Z.
+// Without them, the rare bytes are the Ctrl-Zs alone.
+template <bool with_marks, BlockMasks (*block_masks)(const char*)>
 inline ChunkIndex index_blocks(const char* from, const char* limit, const char** ends,
                                const char** marks) {
   ChunkIndex ix;
@@ -138,8 +149,8 @@ inline ChunkIndex index_blocks(const char* from, const char* limit, const char**
     }
     unsigned ctrl_z_at = 64;
     if (m.rare != 0) [[unlikely]] {
-      std::uint64_t ctrl_zs;
-      std::uint64_t found = possible_marks(b, m.rare, ctrl_zs);
+      std::uint64_t ctrl_zs = m.rare, found = 0;
+      if (with_marks) found = possible_marks(b, m.rare, ctrl_zs);
       if (ctrl_zs != 0) {  // the text ends at the first one
         ctrl_z_at = unsigned(std::countr_zero(ctrl_zs));
         std::uint64_t before = (std::uint64_t(1) << ctrl_z_at) - 1;
@@ -178,27 +189,35 @@ inline ChunkIndex index_blocks(const char* from, const char* limit, const char**
   return ix;
 }
 
+// The loop with marks or without, as marks is given or null.
+template <BlockMasks (*with)(const char*), BlockMasks (*without)(const char*)>
+inline ChunkIndex index_with(const char* from, const char* limit, const char** ends,
+                             const char** marks) {
+  return marks ? index_blocks<true, with>(from, limit, ends, marks)
+               : index_blocks<false, without>(from, limit, ends, marks);
+}
+
 ChunkIndex index_plain(const char* from, const char* limit, const char** ends,
                        const char** marks) {
-  return index_blocks<block_masks_plain>(from, limit, ends, marks);
+  return index_with<block_masks_plain<true>, block_masks_plain<false>>(from, limit, ends, marks);
 }
 
 #ifdef __SSE2__
 ChunkIndex index_sse2(const char* from, const char* limit, const char** ends,
                       const char** marks) {
-  return index_blocks<block_masks_sse2>(from, limit, ends, marks);
+  return index_with<block_masks_sse2<true>, block_masks_sse2<false>>(from, limit, ends, marks);
 }
 
 // The same loop compiled for AVX2 and for AVX-512 (with the bit instructions that
 // come with them).
 __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) ChunkIndex index_avx2(
     const char* from, const char* limit, const char** ends, const char** marks) {
-  return index_blocks<block_masks_avx2>(from, limit, ends, marks);
+  return index_with<block_masks_avx2<true>, block_masks_avx2<false>>(from, limit, ends, marks);
 }
 
 __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)) ChunkIndex index_avx512(
     const char* from, const char* limit, const char** ends, const char** marks) {
-  return index_blocks<block_masks_avx512>(from, limit, ends, marks);
+  return index_with<block_masks_avx512<true>, block_masks_avx512<false>>(from, limit, ends, marks);
 }
 #endif
 
@@ -234,9 +253,9 @@ ScanVectors scan_vectors_in_use() { return vectors_in_use(); }
 
 BlockStops block_stops(const char* b, const char* end) {
 #ifdef __SSE2__
-  BlockMasks m = block_masks_sse2(b);
+  BlockMasks m = block_masks_sse2<true>(b);
 #else
-  BlockMasks m = block_masks_plain(b);
+  BlockMasks m = block_masks_plain<true>(b);
 #endif
   if (end - b < 64) {
     std::uint64_t keep = (std::uint64_t(1) << (end - b)) - 1;

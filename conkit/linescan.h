@@ -40,7 +40,8 @@ struct ChunkIndex {
 
 // Indexes the bytes from `from` up to limit: the places of the line feeds (to ends)
 // and of the possible page marks (to marks), in order, up to the first Ctrl-Z.
-// ends needs room for the count plus 4 (a block writes 4 places at least).
+// ends needs room for the count plus 4 (a block writes 4 places at least). With
+// marks null, only the line feeds and the Ctrl-Z are looked for, which is quicker.
 ChunkIndex index_line_ends(const char* from, const char* limit, const char** ends,
                            const char** marks);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "conkit/dosfs.h"
 #include "conkit/ending.h"
@@ -144,7 +145,8 @@ const char* TextReader::index_chunk(const char* from, bool carried_mark) {
   const char* limit = from + std::min(LineIndex::chunk, std::size_t(end_ - from));
   std::size_t carried = carried_mark ? 1 : 0;
   ix.marks[0] = from;
-  ChunkIndex found = index_line_ends(from, limit, ix.ends, ix.marks + carried);
+  ChunkIndex found =
+      index_line_ends(from, limit, ix.ends, page_hints_ ? ix.marks + carried : nullptr);
   ix.ends[found.end_count] = nullptr;
   ix.marks[carried + found.mark_count] = end_;
   ix.at_ctrl_z = found.at_ctrl_z;
@@ -152,7 +154,7 @@ const char* TextReader::index_chunk(const char* from, bool carried_mark) {
 }
 
 std::string_view TextReader::read_line_view(CallSite where) {
-  scratch_.clear();
+  scratch_size_ = 0;
   std::int64_t length = 0;  // the whole line so far, kept or skipped
   bool last_was_cr = false;
 
@@ -171,7 +173,9 @@ std::string_view TextReader::read_line_view(CallSite where) {
       return line;
     }
 
-    if (scratch_.size() < max_text) scratch_.append(pos_, std::min(run, max_text - scratch_.size()));
+    std::size_t kept = std::min(run, max_text - scratch_size_);
+    std::memcpy(scratch_ + scratch_size_, pos_, kept);
+    scratch_size_ += kept;
     if (run > 0) {
       last_was_cr = stop[-1] == '\r';
       length += std::int64_t(run);
@@ -182,12 +186,13 @@ std::string_view TextReader::read_line_view(CallSite where) {
       ++pos_;
       // The carriage return is dropped only if it was kept, that is if the whole
       // line fitted.
-      if (last_was_cr && std::int64_t(scratch_.size()) == length) scratch_.pop_back();
+      if (last_was_cr && std::int64_t(scratch_size_) == length) --scratch_size_;
     }
     break;
   }
-  may_mark_page_ = holds_possible_mark(scratch_);
-  return scratch_;
+  std::string_view line(scratch_, scratch_size_);
+  may_mark_page_ = holds_possible_mark(line);
+  return line;
 }
 
 Text TextReader::read_line(CallSite where) { return Text(read_line_view(where)); }

@@ -29,6 +29,12 @@ namespace conkit {
 // The size of every file buffer.
 inline constexpr std::size_t file_buffer_size = 128 * 1024;
 
+// Bytes that may be read from the start of any line a TextReader gives: the line,
+// and past it whatever its buffer holds there, which means nothing. A pass may copy
+// the same number of bytes for every line, up to this many, and keep only the
+// line's part: a copy of one size has its branches always foreseen.
+inline constexpr std::size_t line_reach = 2 * (max_text + 1);
+
 // The buffer of a DOS text file. Output goes out in larger pieces, but a failure is
 // reported where this buffer met it: a write fails when a full block of it cannot
 // be written, the close when only the last partial block cannot.
@@ -75,17 +81,6 @@ class InputFile {
   // input lets the console look at the keyboard and show the screen (Console::working).
   void set_between_buffers(std::function<void()> hook) { between_buffers_ = std::move(hook); }
 
-  // How many bytes may be read from the start of a line just given by a reader: up to
-  // the end of the bytes in the buffer for a line that stands there, only the line
-  // itself for one put together elsewhere. A caller may copy a fixed number of bytes
-  // past a short line and keep only the line's part.
-  std::size_t readable_from(std::string_view line) const {
-    auto at = reinterpret_cast<std::uintptr_t>(line.data());
-    auto begin = reinterpret_cast<std::uintptr_t>(buffer_.data());
-    auto end = reinterpret_cast<std::uintptr_t>(end_);
-    return at >= begin && at <= end ? std::max(std::size_t(end - at), line.size()) : line.size();
-  }
-
  protected:
   // Makes at least one byte ready at pos_; false at the physical end, after a
   // failure (which it reports), or when the file is not open.
@@ -96,8 +91,9 @@ class InputFile {
   std::uint64_t fills_ = 0;  // buffers read so far
 
   // Bytes before and after the read part of the buffer, so that a line scan may read
-  // the byte before pos_ and up to 64 bytes past end_ (what it finds there is ignored).
-  static constexpr std::size_t buffer_front = 64, buffer_back = 64;
+  // the byte before pos_ and 64 bytes past end_, and a line line_reach bytes from its
+  // start (what is found there is ignored).
+  static constexpr std::size_t buffer_front = 64, buffer_back = line_reach;
 
  private:
   int fail(int code, CallSite where);
@@ -130,7 +126,11 @@ class TextReader : public InputFile {
   // Whether the line last read may mark a page: false when its first 255 characters
   // hold neither a formfeed nor ".page" in any letter case, so most lines are told
   // apart without looking at them again (true may still be a line that is no marker).
-  bool line_may_mark_page() const { return may_mark_page_; }
+  bool line_may_mark_page() const { return may_mark_page_ || !page_hints_; }
+
+  // Whether lines are told apart as above (the default). Without, every line may
+  // mark a page, and a program that never looks for pages reads its lines quicker.
+  void set_page_hints(bool on) { page_hints_ = on; }
 
   // Reads every line that comes next, as read_line_view would, and calls
   // on_line(std::string_view line, bool may_mark_page) for each, until on_line gives
@@ -145,7 +145,11 @@ class TextReader : public InputFile {
 
  private:
   bool may_mark_page_ = false;
-  Text scratch_;  // a line that crosses the end of the buffer
+  bool page_hints_ = true;
+  // A line that crosses the end of the buffer, with room to be read as far as a line
+  // in the buffer.
+  char scratch_[line_reach] = {};
+  std::size_t scratch_size_ = 0;
 
   // Bit masks of the 64 bytes at block_: where a line stops (line feeds and Ctrl-Zs)
   // and possible page marks. find_line_end gives the first stop at p or after it, or
@@ -192,7 +196,7 @@ void TextReader::scan_lines(OnLine&& on_line, CallSite where) {
         std::size_t kept = std::min(run - std::size_t((run != 0) & (lf[-1] == '\r')), max_text);
         std::string_view text(line, kept);
         line = lf + 1;
-        if (!on_line(text, may_mark_page)) {
+        if (!on_line(text, may_mark_page || !page_hints_)) {
           pos_ = line;
           return;
         }
@@ -207,7 +211,7 @@ void TextReader::scan_lines(OnLine&& on_line, CallSite where) {
     // care; the scan goes on after it.
     if (at_end(where)) return;
     std::string_view text = read_line_view(where);
-    if (!on_line(text, may_mark_page_)) return;
+    if (!on_line(text, line_may_mark_page())) return;
   }
 }
 

@@ -118,13 +118,12 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
       if (!options.wrap) v = std::min(v, width);
       if (v == 0 && options.omit_blank) return true;
       // A wrapped line breaks after every max_width characters.
-      const std::size_t readable = in.readable_from(line);
       std::size_t k = 0;
       for (; v - k > width; k += width) {
-        write_row(line.substr(k, width), readable - k);
+        write_row(line.substr(k, width), line_reach - k);
         ++row_count;
       }
-      write_row(line.substr(k, v - k), readable - k);
+      write_row(line.substr(k, v - k), line_reach - k);
       ++line_count;
       ++row_count;
       full = line_count >= options.rows_per_cutfile;
@@ -145,6 +144,7 @@ bool run_pass(Seg& seg) {
   TextReader input;
   auto path = host_path(in.name);
   input.open(path ? *path : std::string(in.name));
+  input.set_page_hints(false);
   input.set_between_buffers([&con = seg.con] { con.working(); });
   cut_file(seg, in.name, input, options);
   input.close();

@@ -267,6 +267,18 @@ TEST(TextFileScan, RandomTextGivesTheLinesOfTheRules) {
       }
       ASSERT_EQ(got.lines.size(), expected.size());
 
+      // Without page hints, the same lines, every one a possible mark.
+      TextReader plain;
+      ASSERT_EQ(plain.open(tmp / "in.txt"), 0);
+      plain.set_page_hints(false);
+      std::size_t seen = 0;
+      plain.scan_lines([&](std::string_view line, bool may_mark_page) {
+        EXPECT_TRUE(may_mark_page);
+        return seen < expected.size() && line == expected[seen++];
+      });
+      EXPECT_EQ(seen, expected.size());
+      EXPECT_TRUE(plain.at_end());
+
       // Line by line, the same lines and hints that never miss a mark.
       TextReader again;
       ASSERT_EQ(again.open(tmp / "in.txt"), 0);
@@ -346,6 +358,51 @@ TEST(TextFileScan, EdgesOfBuffersLinesAndFile) {
           EXPECT_TRUE(got.may_mark[k]) << "line " << k;
         }
       }
+    }
+  }
+}
+
+volatile unsigned reach_sink;  // takes what the reads found, so that they are made
+
+// Every line can be read line_reach bytes from its start, whether it stands in the
+// buffer (up to its last byte) or crosses the buffer's end; the sanitizer sees any
+// byte read past the memory.
+TEST(TextFileScan, EveryLineReachesLineReachBytes) {
+  const std::size_t buf = file_buffer_size;
+  std::mt19937 random(5);
+  std::string input;
+  while (input.size() < 3 * buf + 5000) {
+    input += std::string(random() % 600, 'x');
+    input += random() % 3 == 0 ? "\n" : "\r\n";
+  }
+  // Lines that end just before, at and after the end of a buffer, and the file's
+  // last line without a line end.
+  for (std::size_t end : {buf, 2 * buf})
+    for (std::size_t at : {end - 3, end - 2, end - 1, end, end + 1}) input[at] = '\n';
+  input += "no line end";
+  TempDir tmp;
+  write_file(tmp / "in.txt", input);
+  for (bool hints : {true, false}) {
+    for (bool scan : {true, false}) {
+      TextReader in;
+      ASSERT_EQ(in.open(tmp / "in.txt"), 0);
+      in.set_page_hints(hints);
+      std::size_t lines = 0;
+      unsigned sum = 0;
+      auto reach = [&](std::string_view line) {
+        for (std::size_t k = 0; k < line_reach; ++k) sum += static_cast<unsigned char>(line.data()[k]);
+        ++lines;
+      };
+      if (scan) {
+        in.scan_lines([&](std::string_view line, bool) {
+          reach(line);
+          return true;
+        });
+      } else {
+        while (!in.at_end()) reach(in.read_line_view());
+      }
+      EXPECT_EQ(lines, std::size_t(std::count(input.begin(), input.end(), '\n')) + 1);
+      reach_sink = sum;
     }
   }
 }

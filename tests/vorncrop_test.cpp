@@ -265,38 +265,6 @@ TEST(VorncropPass, LinesAtEveryOffsetAroundTheBufferEdges) {
       }
 }
 
-// What may be read from a line's start: to the end of the buffer's bytes for a line
-// that stands in the buffer, the line alone for one that crosses the buffer's end.
-TEST(VorncropReader, ReadableFromALineReachesTheBufferEndExactly) {
-  const std::size_t buffer = conkit::file_buffer_size;
-  std::mt19937 random(5);
-  std::string input;
-  while (input.size() < 3 * buffer + 5000) {
-    input += std::string(random() % 300, 'x');
-    input += random() % 3 == 0 ? "\n" : "\r\n";
-  }
-  input += "no line end";
-  TempDir dir;
-  write_file(dir / "in.txt", input);
-  conkit::TextReader in;
-  ASSERT_EQ(in.open(dir / "in.txt"), 0);
-  std::size_t at = 0, lines = 0, crossing = 0;
-  in.scan_lines([&](std::string_view line, bool) {
-    std::size_t lf = std::min(input.find('\n', at), input.size());
-    std::size_t buffer_end = std::min((at / buffer + 1) * buffer, input.size());
-    bool in_buffer = lf < buffer_end;
-    SCOPED_TRACE(testing::Message() << "line at " << at);
-    EXPECT_EQ(in.readable_from(line), in_buffer ? buffer_end - at : line.size());
-    crossing += !in_buffer;
-    ++lines;
-    at = lf + 1;
-    return true;
-  });
-  EXPECT_EQ(at, input.size() + 1);
-  EXPECT_GE(crossing, 3u);
-  EXPECT_GT(lines, 1000u);
-}
-
 // Random files of every kind of line through every option set: the file and the
 // messages are the model's.
 TEST(VorncropPass, RandomFilesAgreeWithTheSteps) {

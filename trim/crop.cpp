@@ -155,6 +155,7 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
   TextReader in;
   auto in_path = host_path(in_name);
   in.open(in_path ? *in_path : std::string(in_name));
+  in.set_page_hints(false);
   in.set_between_buffers([&con] { con.working(); });
 
   Output out(con, out_name);
@@ -165,7 +166,7 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
   bool stopped = false;
   in.scan_lines([&](std::string_view line, bool) {
     ++rows;
-    CroppedLine c = crop_line(line, options, pad, out.line_space(), in.readable_from(line));
+    CroppedLine c = crop_line(line, options, pad, out.line_space(), line_reach);
     if (c.refused) {
       write_overflow(con, rows);
       beep(con);
