@@ -113,7 +113,9 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
     });
     std::int64_t line_count = 0, row_count = 0;
     bool full = false;  // the cutfile was filled; the input may hold more
-    in.scan_lines([&](std::string_view line, bool) {
+    // Made part of the scan's loop: the compiler would leave it a call of its own (the
+    // scan calls it from two places), and a call per line cost a sixth of the work.
+    in.scan_lines([&](std::string_view line, bool) __attribute__((always_inline)) {
       std::size_t v = trimmed_length(line);
       if (!options.wrap) v = std::min(v, width);
       if (v == 0 && options.omit_blank) return true;
