@@ -49,7 +49,16 @@ inline void copy_short(char* dst, const char* src, std::size_t n) {
   using p8 = std::integral_constant<std::size_t, 8>;
   using p4 = std::integral_constant<std::size_t, 4>;
   if (n > 32) {
-    for (std::size_t k = 0; k + 32 < n; k += 32) piece(k, p32{});
+    // Up to 128 bytes at fixed places, without a loop: a pass copies one size for
+    // every line, so these tests are always foreseen.
+    piece(0, p32{});
+    if (n > 64) {
+      piece(32, p32{});
+      if (n > 96) {
+        piece(64, p32{});
+        for (std::size_t k = 96; k + 32 < n; k += 32) piece(k, p32{});
+      }
+    }
     piece(n - 32, p32{});
   } else if (n >= 16) {
     piece(0, p16{}), piece(n - 16, p16{});

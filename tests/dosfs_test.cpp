@@ -314,7 +314,8 @@ TEST(DosDirectoryCache, TheDefaultClockStampsAsTheFileSystemDoes) {
   DirectoryCache cache;
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
-    auto name = "f" + std::to_string(i) + ".txt";
+    std::string name = std::to_string(i);
+    name = 'f' + name + ".txt";
     EXPECT_FALSE(cache.names(tmp.path()).dos_name(name));
     write_file(tmp / name);
     EXPECT_TRUE(cache.names(tmp.path()).dos_name(name));
