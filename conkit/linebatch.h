@@ -43,12 +43,30 @@ class LineBatch {
 
   // The line of `length` characters at line_space() is done; the line end follows.
   void end_line(std::size_t length) {
-    char* end = data_.get() + fill_ + length;
+    Cursor c = cursor();
+    end_line(c, length);
+    take_lines(c);
+  }
+
+  // For a loop that makes many lines: where the next one is made, kept by the caller
+  // in a local, which the compiler holds in registers. The batch's own members it
+  // would read again after every line, since for all it knows the line's bytes could
+  // have landed on them.
+  struct Cursor {
+    char* at;   // room for line_room characters
+    char* due;  // the batch goes over once `at` reaches it
+  };
+  Cursor cursor() { return {data_.get() + fill_, data_.get() + hand_over_at_}; }
+  // The line of `length` characters at c.at is done; the line end follows.
+  void end_line(Cursor& c, std::size_t length) {
+    char* end = c.at + length;
     end[0] = '\r';
     end[1] = '\n';
-    fill_ += length + 2;
-    if (fill_ >= hand_over_at_) hand_over();
+    c.at = end + 2;
+    if (c.at >= c.due) c = hand_over(c);
   }
+  // The lines made through c are the batch's: before show(), close() or its end.
+  void take_lines(const Cursor& c) { fill_ = std::size_t(c.at - data_.get()); }
 
   // Where shown lines go; show() gives it the lines made since it was last called.
   void set_show(std::function<void(std::string_view)> show) { show_ = std::move(show); }
@@ -60,6 +78,11 @@ class LineBatch {
 
  private:
   void hand_over();
+  Cursor hand_over(const Cursor& c) {
+    take_lines(c);
+    hand_over();
+    return cursor();
+  }
   // Gives show_ the lines from shown_ up to `upto`.
   void show_upto(std::size_t upto);
 

@@ -78,15 +78,9 @@ class Output {
     end_program(Outcome::failed);
   }
 
-  // Where the next line is made: room for LineBatch::line_room characters. A line for the
-  // screen is made there as well, and goes from there.
-  char* line_space() { return batch_.line_space(); }
-
-  // The line of `length` characters at line_space() is done.
-  void end_line(std::size_t length) {
-    if (screen()) return con_.writeln(std::string_view(batch_.line_space(), length));
-    batch_.end_line(length);
-  }
+  // Where the lines are made (see LineBatch::Cursor); a line for the screen is made
+  // there as well, and goes from there.
+  LineBatch& lines() { return batch_; }
 
   // Closes a written output: a block that could not be written is a failed write
   // (a run-time error); only the last partial block lost is a failed close.
@@ -160,24 +154,38 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
 
   Output out(con, out_name);
   out.open(in);
-  const char pad = out.screen() ? screen_pad_char : file_pad_char;
+  const bool screen = out.screen();
+  const char pad = screen ? screen_pad_char : file_pad_char;
 
   std::int64_t rows = 0;
   bool stopped = false;
-  in.scan_lines([&](std::string_view line, bool) {
-    ++rows;
-    CroppedLine c = crop_line(line, options, pad, out.line_space(), line_reach);
-    if (c.refused) {
-      write_overflow(con, rows);
-      beep(con);
-      stopped = true;
-      return false;
-    }
-    for (int k = 0; k < c.overflows; ++k) write_overflow(con, rows);
-    out.end_line(c.length);
-    return true;
-  });
-  if (!stopped && out.screen()) con.writeln();
+  LineBatch& lines = out.lines();
+  LineBatch::Cursor at = lines.cursor();
+  // The loop is made part of the scan (the compiler would leave it a call of its own),
+  // and the lines made since the batch last went over are its own on every way out.
+  try {
+    in.scan_lines([&](std::string_view line, bool) __attribute__((always_inline)) {
+      ++rows;
+      CroppedLine c = crop_line(line, options, pad, at.at, line_reach);
+      if (c.refused) {
+        write_overflow(con, rows);
+        beep(con);
+        stopped = true;
+        return false;
+      }
+      for (int k = 0; k < c.overflows; ++k) write_overflow(con, rows);
+      if (screen)
+        con.writeln(std::string_view(at.at, c.length));
+      else
+        lines.end_line(at, c.length);
+      return true;
+    });
+  } catch (...) {
+    lines.take_lines(at);
+    throw;
+  }
+  lines.take_lines(at);
+  if (!stopped && screen) con.writeln();
 
   in.close();
   out.close();
