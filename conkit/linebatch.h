@@ -43,9 +43,9 @@ class LineBatch {
 
   // The line of `length` characters at line_space() is done; the line end follows.
   void end_line(std::size_t length) {
-    Cursor c = cursor();
-    end_line(c, length);
-    take_lines(c);
+    put_line_end(data_.get() + fill_ + length);
+    fill_ += length + 2;
+    if (fill_ >= hand_over_at_) hand_over();
   }
 
   // For a loop that makes many lines: where the next one is made, kept by the caller
@@ -59,10 +59,7 @@ class LineBatch {
   Cursor cursor() { return {data_.get() + fill_, data_.get() + hand_over_at_}; }
   // The line of `length` characters at c.at is done; the line end follows.
   void end_line(Cursor& c, std::size_t length) {
-    char* end = c.at + length;
-    end[0] = '\r';
-    end[1] = '\n';
-    c.at = end + 2;
+    c.at = put_line_end(c.at + length);
     if (c.at >= c.due) c = hand_over(c);
   }
   // The lines made through c are the batch's: before show(), close() or its end.
@@ -77,6 +74,12 @@ class LineBatch {
   int close();
 
  private:
+  // Writes CR LF at `end`; gives the place after it.
+  static char* put_line_end(char* end) {
+    end[0] = '\r';
+    end[1] = '\n';
+    return end + 2;
+  }
   void hand_over();
   Cursor hand_over(const Cursor& c) {
     take_lines(c);
