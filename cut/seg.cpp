@@ -95,10 +95,11 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
   // every row has its branches always foreseen, where rows of lengths at random
   // would miss them half the time.
   const std::size_t most = std::min<std::size_t>(width, 128);
+  LineBatch::Cursor at{};  // where the rows of a cutfile are made
   auto write_row = [&](std::string_view text, std::size_t readable) {
     bool fixed = text.size() <= most && readable >= most;
-    copy_short(rows.line_space(), text.data(), fixed ? most : text.size());
-    rows.end_line(text.size());
+    copy_short(at.at, text.data(), fixed ? most : text.size());
+    rows.end_line(at, text.size());
   };
   for (int serial = 1;; ++serial) {
     cutfile::OldCheck check = cutfile::check_old_cutfile(
@@ -107,6 +108,8 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
     if (!cutfile::create_cutfile(con, form, file, check.name, serial, in)) return;
 
     rows.begin(file);
+    at = rows.cursor();
+    // Between buffers the screen gets the rows of the blocks that went over so far.
     in.set_between_buffers([&] {
       rows.show();
       con.working();
@@ -115,22 +118,29 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
     bool full = false;  // the cutfile was filled; the input may hold more
     // Made part of the scan's loop: the compiler would leave it a call of its own (the
     // scan calls it from two places), and a call per line cost a sixth of the work.
-    in.scan_lines([&](std::string_view line, bool) __attribute__((always_inline)) {
-      std::size_t v = trimmed_length(line);
-      if (!options.wrap) v = std::min(v, width);
-      if (v == 0 && options.omit_blank) return true;
-      // A wrapped line breaks after every max_width characters.
-      std::size_t k = 0;
-      for (; v - k > width; k += width) {
-        write_row(line.substr(k, width), line_reach - k);
+    // The rows made since the batch last went over are its own on every way out.
+    try {
+      in.scan_lines([&](std::string_view line, bool) __attribute__((always_inline)) {
+        std::size_t v = trimmed_length(line);
+        if (!options.wrap) v = std::min(v, width);
+        if (v == 0 && options.omit_blank) return true;
+        // A wrapped line breaks after every max_width characters.
+        std::size_t k = 0;
+        for (; v - k > width; k += width) {
+          write_row(line.substr(k, width), line_reach - k);
+          ++row_count;
+        }
+        write_row(line.substr(k, v - k), line_reach - k);
+        ++line_count;
         ++row_count;
-      }
-      write_row(line.substr(k, v - k), line_reach - k);
-      ++line_count;
-      ++row_count;
-      full = line_count >= options.rows_per_cutfile;
-      return !full;
-    });
+        full = line_count >= options.rows_per_cutfile;
+        return !full;
+      });
+    } catch (...) {
+      rows.take_lines(at);
+      throw;
+    }
+    rows.take_lines(at);
     in.set_between_buffers([&con] { con.working(); });
 
     cutfile::close_cutfile(con, file, check.name, &rows);
