@@ -23,7 +23,7 @@ namespace conkit {
 
 class LineBatch {
  public:
-  // Room for one line at line_space(): its characters and the line end.
+  // Room for one line at a cursor: its characters and the line end.
   static constexpr std::size_t line_room = max_text + 2;
 
   // every_block: each block goes over as soon as it is full (a printer).
@@ -38,32 +38,39 @@ class LineBatch {
   LineBatch(const LineBatch&) = delete;
   LineBatch& operator=(const LineBatch&) = delete;
 
-  // Where the next line is made: room for line_room characters.
-  char* line_space() { return data_.get() + fill_; }
-
-  // The line of `length` characters at line_space() is done; the line end follows.
-  void end_line(std::size_t length) {
-    put_line_end(data_.get() + fill_ + length);
-    fill_ += length + 2;
-    if (fill_ >= hand_over_at_) hand_over();
-  }
-
-  // For a loop that makes many lines: where the next one is made, kept by the caller
-  // in a local, which the compiler holds in registers. The batch's own members it
-  // would read again after every line, since for all it knows the line's bytes could
-  // have landed on them.
+  // Lines are made through a cursor, which the caller keeps in a local and so the
+  // compiler in registers: the batch's own members it would read again after every
+  // line, since for all it knows the line's bytes could have landed on them.
   struct Cursor {
-    char* at;   // room for line_room characters
+    char* at;   // where the next line is made: room for line_room characters
     char* due;  // the batch goes over once `at` reaches it
   };
   Cursor cursor() { return {data_.get() + fill_, data_.get() + hand_over_at_}; }
+
   // The line of `length` characters at c.at is done; the line end follows.
   void end_line(Cursor& c, std::size_t length) {
-    c.at = put_line_end(c.at + length);
+    char* end = c.at + length;
+    end[0] = '\r';
+    end[1] = '\n';
+    c.at = end + 2;
     if (c.at >= c.due) c = hand_over(c);
   }
+
   // The lines made through c are the batch's: before show(), close() or its end.
   void take_lines(const Cursor& c) { fill_ = std::size_t(c.at - data_.get()); }
+
+  // Runs make(), which makes lines through c, and takes them in afterwards, also
+  // when make() ends by an exception (a run-time error, an abort): they are kept.
+  template <class Make>
+  void make_lines(Cursor& c, Make&& make) {
+    try {
+      make();
+    } catch (...) {
+      take_lines(c);
+      throw;
+    }
+    take_lines(c);
+  }
 
   // Where shown lines go; show() gives it the lines made since it was last called.
   void set_show(std::function<void(std::string_view)> show) { show_ = std::move(show); }
@@ -74,12 +81,6 @@ class LineBatch {
   int close();
 
  private:
-  // Writes CR LF at `end`; gives the place after it.
-  static char* put_line_end(char* end) {
-    end[0] = '\r';
-    end[1] = '\n';
-    return end + 2;
-  }
   void hand_over();
   Cursor hand_over(const Cursor& c) {
     take_lines(c);

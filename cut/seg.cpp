@@ -109,7 +109,8 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
 
     rows.begin(file);
     at = rows.cursor();
-    // Between buffers the screen gets the rows of the blocks that went over so far.
+    // Between buffers the screen gets the rows the batch has taken in (it takes them
+    // when a block goes over).
     in.set_between_buffers([&] {
       rows.show();
       con.working();
@@ -118,8 +119,7 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
     bool full = false;  // the cutfile was filled; the input may hold more
     // Made part of the scan's loop: the compiler would leave it a call of its own (the
     // scan calls it from two places), and a call per line cost a sixth of the work.
-    // The rows made since the batch last went over are its own on every way out.
-    try {
+    rows.make_lines(at, [&] {
       in.scan_lines([&](std::string_view line, bool) __attribute__((always_inline)) {
         std::size_t v = trimmed_length(line);
         if (!options.wrap) v = std::min(v, width);
@@ -136,11 +136,7 @@ void cut_file(Seg& seg, std::string_view in_name, TextReader& in, const CutOptio
         full = line_count >= options.rows_per_cutfile;
         return !full;
       });
-    } catch (...) {
-      rows.take_lines(at);
-      throw;
-    }
-    rows.take_lines(at);
+    });
     in.set_between_buffers([&con] { con.working(); });
 
     cutfile::close_cutfile(con, file, check.name, &rows);

@@ -73,12 +73,8 @@ std::string describe(const Ending& r) {
          ", close " + std::to_string(r.close_code) + (r.failed_writing ? ", failed writing" : "");
 }
 
-// The lines through a batch, one at a time or through a cursor, the rest with its
-// close.
-enum class Making { by_line, by_cursor };
-
-Ending by_batch(const std::string& path, const std::vector<std::string>& lines,
-                Making making = Making::by_line) {
+// The lines through a batch, the rest with its close.
+Ending by_batch(const std::string& path, const std::vector<std::string>& lines) {
   Ending r;
   TextWriter file;
   if (file.open(path) != 0) return {"not opened", -1};
@@ -89,15 +85,10 @@ Ending by_batch(const std::string& path, const std::vector<std::string>& lines,
   try {
     LineBatch::Cursor c = batch.cursor();
     for (const std::string& line : lines) {
-      if (making == Making::by_cursor) {
-        std::memcpy(c.at, line.data(), line.size());
-        batch.end_line(c, line.size());
-        continue;
-      }
-      std::memcpy(batch.line_space(), line.data(), line.size());
-      batch.end_line(line.size());
+      std::memcpy(c.at, line.data(), line.size());
+      batch.end_line(c, line.size());
     }
-    if (making == Making::by_cursor) batch.take_lines(c);
+    batch.take_lines(c);
     r.close_code = batch.close();
     r.failed_writing = file.failed_writing();
   } catch (const ProgramEnd& end) {
@@ -133,11 +124,9 @@ TEST(LineBatch, FileAndShownLinesAreTheLines) {
     auto lines = lines_of(lengths);
     std::string all;
     for (const auto& line : lines) all += line + "\r\n";
-    for (Making making : {Making::by_line, Making::by_cursor}) {
-      Ending r = by_batch(tmp / "out.txt", lines, making);
-      EXPECT_EQ(r, (Ending{all, 0, 0, false})) << describe(r);
-      EXPECT_TRUE(read_file(tmp / "out.txt") == all);
-    }
+    Ending r = by_batch(tmp / "out.txt", lines);
+    EXPECT_EQ(r, (Ending{all, 0, 0, false})) << describe(r);
+    EXPECT_TRUE(read_file(tmp / "out.txt") == all);
   }
 }
 
@@ -154,56 +143,41 @@ TEST(LineBatch, SeriesOfFilesAndAnEndFromInside) {
     ASSERT_EQ(file.open(tmp / ("part" + std::to_string(n))), 0);
     batch.begin(file);
     std::string content;
+    LineBatch::Cursor c = batch.cursor();
     for (int i = 0; i < 2000 * n; ++i) {
       std::string line = std::to_string(n) + ":" + std::to_string(i);
-      std::memcpy(batch.line_space(), line.data(), line.size());
-      batch.end_line(line.size());
+      std::memcpy(c.at, line.data(), line.size());
+      batch.end_line(c, line.size());
       content += line + "\r\n";
     }
+    batch.take_lines(c);
     ASSERT_EQ(batch.close(), 0);
     EXPECT_TRUE(read_file(tmp / ("part" + std::to_string(n))) == content) << n;
     expected += content;
   }
   EXPECT_TRUE(shown == expected);
 
+  // A pass ended from inside: the lines made go to the file, by make_lines's take
+  // when an exception ends it.
   std::string kept;
-  {
+  try {
     TextWriter file;
     ASSERT_EQ(file.open(tmp / "ended"), 0);
     LineBatch ended;
     ended.begin(file);
-    for (int i = 0; i < 500; ++i) {
-      std::string line = "line " + std::to_string(i);
-      std::memcpy(ended.line_space(), line.data(), line.size());
-      ended.end_line(line.size());
-      kept += line + "\r\n";
-    }
-  }  // the batch goes first, then the writer closes
-  EXPECT_TRUE(read_file(tmp / "ended") == kept);
-
-  // Lines made through a cursor are taken in on the way out, as a pass does.
-  std::string kept_by_cursor;
-  try {
-    TextWriter file;
-    ASSERT_EQ(file.open(tmp / "ended by cursor"), 0);
-    LineBatch ended;
-    ended.begin(file);
     LineBatch::Cursor c = ended.cursor();
-    try {
+    ended.make_lines(c, [&] {
       for (int i = 0; i < 5000; ++i) {
         std::string line = "line " + std::to_string(i);
         std::memcpy(c.at, line.data(), line.size());
         ended.end_line(c, line.size());
-        kept_by_cursor += line + "\r\n";
+        kept += line + "\r\n";
       }
       throw std::runtime_error("ended from inside");
-    } catch (...) {
-      ended.take_lines(c);
-      throw;
-    }
+    });
   } catch (const std::runtime_error&) {
-  }
-  EXPECT_TRUE(read_file(tmp / "ended by cursor") == kept_by_cursor);
+  }  // the batch goes first, then the writer closes
+  EXPECT_TRUE(read_file(tmp / "ended") == kept);
 }
 
 // A disk that fills (a file size limit) at every offset around the edges: the same
@@ -224,16 +198,13 @@ TEST(LineBatch, FailuresAgreeWithWritingLineByLine) {
       for (const auto& [name, lengths] : length_patterns()) {
         auto lines = lines_of(lengths);
         Ending model = by_lines(tmp / "model.txt", lines);
-        for (Making making : {Making::by_line, Making::by_cursor}) {
-          Ending got = by_batch(tmp / "batch.txt", lines, making);
-          bool same_bytes = read_file(tmp / "model.txt") == read_file(tmp / "batch.txt");
-          if (!(got == model) || !same_bytes) {
-            std::fprintf(stderr, "room %zu, %s, %s: line by line %s; batch %s%s\n", room,
-                         name.c_str(), making == Making::by_cursor ? "cursor" : "line",
-                         describe(model).c_str(), describe(got).c_str(),
-                         same_bytes ? "" : "; the files differ");
-            ++bad;
-          }
+        Ending got = by_batch(tmp / "batch.txt", lines);
+        bool same_bytes = read_file(tmp / "model.txt") == read_file(tmp / "batch.txt");
+        if (!(got == model) || !same_bytes) {
+          std::fprintf(stderr, "room %zu, %s: line by line %s; batch %s%s\n", room, name.c_str(),
+                       describe(model).c_str(), describe(got).c_str(),
+                       same_bytes ? "" : "; the files differ");
+          ++bad;
         }
       }
     }

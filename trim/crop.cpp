@@ -161,9 +161,8 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
   bool stopped = false;
   LineBatch& lines = out.lines();
   LineBatch::Cursor at = lines.cursor();
-  // The loop is made part of the scan (the compiler would leave it a call of its own),
-  // and the lines made since the batch last went over are its own on every way out.
-  try {
+  // The loop is made part of the scan (the compiler would leave it a call of its own).
+  lines.make_lines(at, [&] {
     in.scan_lines([&](std::string_view line, bool) __attribute__((always_inline)) {
       ++rows;
       CroppedLine c = crop_line(line, options, pad, at.at, line_reach);
@@ -180,11 +179,7 @@ std::int64_t trim_file(Crop& crop, std::string_view in_name, std::string_view ou
         lines.end_line(at, c.length);
       return true;
     });
-  } catch (...) {
-    lines.take_lines(at);
-    throw;
-  }
-  lines.take_lines(at);
+  });
   if (!stopped && screen) con.writeln();
 
   in.close();
